@@ -1,0 +1,5 @@
+#include "MainUnit.h"
+
+namespace MainUnit {
+int Run() { return 1; }
+}

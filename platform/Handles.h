@@ -1,0 +1,166 @@
+// Owners for every kind of Win32 handle the program holds. Each wrapper is move-only: a copy
+// would free the handle twice. Get() lends the handle; Release() gives up ownership.
+#pragma once
+#include <utility>
+#include <windows.h>
+#include <objbase.h>
+
+namespace Platform {
+
+template <typename T, typename Traits>
+class UniqueHandle {
+public:
+    UniqueHandle() noexcept = default;
+    explicit UniqueHandle(T handle) noexcept : FHandle(handle) {}
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& other) noexcept : FHandle(other.Release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
+    {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
+    ~UniqueHandle() { Reset(); }
+
+    T Get() const noexcept { return FHandle; }
+    bool Valid() const noexcept { return FHandle != Traits::Invalid(); }
+    explicit operator bool() const noexcept { return Valid(); }
+    T Release() noexcept { return std::exchange(FHandle, Traits::Invalid()); }
+    void Reset(T handle = Traits::Invalid()) noexcept
+    {
+        if (Valid()) Traits::Close(FHandle);
+        FHandle = handle;
+    }
+    // For out-parameters of API calls: frees what is held and lends the slot.
+    T* Put() noexcept { Reset(); return &FHandle; }
+
+private:
+    T FHandle = Traits::Invalid();
+};
+
+struct KernelHandleTraits {            // processes, threads, events: invalid is null
+    static HANDLE Invalid() noexcept { return nullptr; }
+    static void Close(HANDLE h) noexcept { CloseHandle(h); }
+};
+struct FileHandleTraits {              // CreateFile, CreateToolhelp32Snapshot: invalid is -1
+    static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) noexcept { CloseHandle(h); }
+};
+struct FindHandleTraits {
+    static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) noexcept { FindClose(h); }
+};
+struct RegKeyTraits {
+    static HKEY Invalid() noexcept { return nullptr; }
+    static void Close(HKEY h) noexcept { RegCloseKey(h); }
+};
+struct ModuleTraits {
+    static HMODULE Invalid() noexcept { return nullptr; }
+    static void Close(HMODULE h) noexcept { FreeLibrary(h); }
+};
+template <typename G>
+struct GdiObjectTraits {
+    static G Invalid() noexcept { return nullptr; }
+    static void Close(G h) noexcept { DeleteObject(h); }
+};
+struct MemoryDCTraits {                // CreateCompatibleDC
+    static HDC Invalid() noexcept { return nullptr; }
+    static void Close(HDC h) noexcept { DeleteDC(h); }
+};
+struct IconTraits {
+    static HICON Invalid() noexcept { return nullptr; }
+    static void Close(HICON h) noexcept { DestroyIcon(h); }
+};
+struct WindowTraits {
+    static HWND Invalid() noexcept { return nullptr; }
+    static void Close(HWND h) noexcept { DestroyWindow(h); }
+};
+
+using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
+using FileHandle = UniqueHandle<HANDLE, FileHandleTraits>;
+using FindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
+using RegKey = UniqueHandle<HKEY, RegKeyTraits>;
+using ModuleHandle = UniqueHandle<HMODULE, ModuleTraits>;
+using GdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits<HGDIOBJ>>;
+using FontHandle = UniqueHandle<HFONT, GdiObjectTraits<HFONT>>;
+using BitmapHandle = UniqueHandle<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using BrushHandle = UniqueHandle<HBRUSH, GdiObjectTraits<HBRUSH>>;
+using PenHandle = UniqueHandle<HPEN, GdiObjectTraits<HPEN>>;
+using RegionHandle = UniqueHandle<HRGN, GdiObjectTraits<HRGN>>;
+using MemoryDC = UniqueHandle<HDC, MemoryDCTraits>;
+using IconHandle = UniqueHandle<HICON, IconTraits>;
+using WindowHandle = UniqueHandle<HWND, WindowTraits>;
+
+// A DC lent by GetDC / GetWindowDC, given back with ReleaseDC.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) noexcept : FWindow(window), FDC(GetDC(window)) {}
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC() { if (FDC) ReleaseDC(FWindow, FDC); }
+    HDC Get() const noexcept { return FDC; }
+
+private:
+    HWND FWindow;
+    HDC FDC;
+};
+
+// Selects an object into a DC for the lifetime of the guard and restores the previous one.
+class SelectGuard {
+public:
+    SelectGuard(HDC dc, HGDIOBJ object) noexcept : FDC(dc), FOld(SelectObject(dc, object)) {}
+    SelectGuard(const SelectGuard&) = delete;
+    SelectGuard& operator=(const SelectGuard&) = delete;
+    ~SelectGuard() { if (FOld) SelectObject(FDC, FOld); }
+
+private:
+    HDC FDC;
+    HGDIOBJ FOld;
+};
+
+// A counted COM interface pointer.
+template <typename I>
+class ComPtr {
+public:
+    ComPtr() noexcept = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : FPtr(std::exchange(other.FPtr, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept
+    {
+        if (this != &other) { Reset(); FPtr = std::exchange(other.FPtr, nullptr); }
+        return *this;
+    }
+    ~ComPtr() { Reset(); }
+    I* Get() const noexcept { return FPtr; }
+    I* operator->() const noexcept { return FPtr; }
+    explicit operator bool() const noexcept { return FPtr != nullptr; }
+    I** Put() noexcept { Reset(); return &FPtr; }
+    void** PutVoid() noexcept { return reinterpret_cast<void**>(Put()); }
+    void Reset() noexcept { if (FPtr) { FPtr->Release(); FPtr = nullptr; } }
+    template <typename J>
+    ComPtr<J> As() const noexcept
+    {
+        ComPtr<J> out;
+        if (FPtr) FPtr->QueryInterface(__uuidof(J), out.PutVoid());
+        return out;
+    }
+
+private:
+    I* FPtr = nullptr;
+};
+
+// CoInitializeEx for the lifetime of the guard, undone only when it succeeded.
+class ComScope {
+public:
+    explicit ComScope(DWORD model = COINIT_APARTMENTTHREADED) noexcept
+        : FOk(SUCCEEDED(CoInitializeEx(nullptr, model))) {}
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    ~ComScope() { if (FOk) CoUninitialize(); }
+
+private:
+    bool FOk;
+};
+
+} // namespace Platform
