@@ -1,5 +1,312 @@
 #include "MainUnit.h"
+#include <windows.h>
+#include "Errors.h"
+#include "InstallerConfig.h"
+#include "InstallerShared.h"
+#include "Quen.Dialogs.h"
+#include "Registry.h"
+#include "Runtime.h"
+#include "Strings.h"
+#include "Varn.Console.h"
+#include "Varn.Files.h"
+#include "Varn.Languages.AppLocalizations.Global.h"
 
 namespace MainUnit {
-int Run() { return 1; }
+
+using namespace Platform;
+using InstallerShared::TPreviousInstall;
+using Varn::Console::sysconsole;
+using Varn::Languages::AppLocalizations::Global::LangStr;
+
+TAppInfo AppInfo;
+bool IsElevated = false;
+bool AutoDelete = false;
+bool AutoClose = false;
+int StartPage = 1;
+int CurrentPage = 0;
+int StepIndex = 0;
+bool UninstallFailed = false;
+bool UninstallSucceeded = false;
+bool Finishing = false;
+int ExitCode = 0;
+Varn::Windows::TProcess RunningProcess;
+
+const wchar_t* const HelpText =
+    L"Avalabile Parameters:\r"
+    L"\r"
+    L"------------------------\r"
+    L"--help -> Shows this information\r"
+    L"--language <id> -- Select language\r"
+    L"--silent -> Installs the program in the background with no GUI\r"
+    L"--start -> Starts the instalation process after opening the program\r"
+    L"--auto-close -> Close the uninstaller after the operation completed\r"
+    L"--keep-app-data -> Set the install path\r"
+    L"--auto-delete -> Auto-delete installer when closed\r"
+    L"\r";
+
+// ---- command line -------------------------------------------------------------------------
+
+std::wstring GetParameter(int index) { return Varn::Windows::GetParameter(index); }
+
+int FindOption(const std::wstring& name)
+{
+    int count = ParamCount();
+    for (int i = 1; i <= count; ++i) {
+        std::wstring p = GetParameter(i);
+        if (p.size() < 3 || p[0] != L'-' || p[1] != L'-') continue;
+        if (AsciiLower(p.substr(2)) == name) return i;
+    }
+    return -1;
 }
+
+bool HasOption(const std::wstring& name) { return FindOption(name) != -1; }
+
+std::wstring GetOptionValue(const std::wstring& name) { return GetParameter(FindOption(name) + 1); }
+
+void ConsoleLine(const std::wstring& text)
+{
+    if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(text);
+}
+
+// ---- the installed application --------------------------------------------------------------
+
+void LoadAppInfo()
+{
+    TPreviousInstall record;
+    InstallerShared::FindPreviousInstall(record, InstallerConfig::AppName, InstallerShared::TInstallSupport::Both);
+    if (!record.Exists) InstallerShared::FatalError(LangStr(L"noversioninstalled_text", L"DIALOGS"), 10);
+
+    AppInfo.AppName = InstallerConfig::AppName;
+    AppInfo.InstallPath = record.InstallPath;
+    AppInfo.AppDataPath = Varn::Files::ExpandPath(InstallerConfig::AppDataFolder);
+    AppInfo.ExeLocation = IncludeTrailingBackslash(AppInfo.InstallPath) + InstallerConfig::ExeName;
+    AppInfo.CanBeRun = InstallerConfig::CanBeRun;
+    AppInfo.AppModelID = InstallerConfig::AppModelID;
+    AppInfo.AppModelUninstallUnregister = InstallerConfig::AppModelUninstallUnregister;
+    AppInfo.UserInstall = record.UserInstall();
+    AppInfo.ExeOfPath = InstallerConfig::ExeName;
+    AppInfo.RemoveProgramData = true;
+}
+
+// ---- run modes ------------------------------------------------------------------------------
+
+void NeedsElevatedRestart()
+{
+    if (!AppInfo.UserInstall && !IsElevated) {
+        ConsoleLine(L"(!) Restarting as administrator");
+        InstallerShared::Relaunch(L"--alluser", true);
+    }
+}
+
+void EvaluateCommandLine()
+{
+    bool console = sysconsole::ConsoleCalled();
+    if (HasOption(L"help")) {
+        if (console) {
+            std::wstring text = HelpText;
+            size_t start = 0;
+            for (size_t cr; (cr = text.find(L'\r', start)) != std::wstring::npos; start = cr + 1)
+                sysconsole::QuickOutput(text.substr(start, cr - start));
+            sysconsole::Disconnect();
+        } else {
+            InstallerShared::ShowMessageDialog(L"Help", HelpText, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+        }
+        Halt(0);
+    }
+    ConsoleLine(L"");
+    AutoDelete = HasOption(L"auto-delete") || HasOption(L"ad");
+    if (HasOption(L"auto-close") || HasOption(L"closeafterfinish")) AutoClose = true;
+    enum class Mode { None, Normal, Silent } mode = Mode::None;
+    if (HasOption(L"start")) mode = Mode::Normal;
+    if (HasOption(L"silent")) mode = Mode::Silent;
+    AppInfo.RemoveProgramData = !HasOption(L"keep-app-data");
+    NeedsElevatedRestart();
+    if (mode == Mode::None) return;
+    if (AppInfo.UserInstall && !IsElevated)
+        ConsoleLine(std::wstring(L"(!) User Install Type: ") + (IsElevated ? L"true" : L"false"));
+    if (mode == Mode::Normal) {
+        ConsoleLine(L"(!) Uninstall type: normal");
+        StartPage = 3;
+        return;
+    }
+    ConsoleLine(L"(!) Uninstall type: silent");
+    DoUninstallStep(1);
+    DoUninstallStep(2);
+    DoUninstallStep(3);
+    ConsoleLine(UninstallSucceeded ? L"(!) Successfully uninstalled!" : L"<!> Error: an error occured");
+    AutoClose = true;
+    FinishIfAutoClose();
+}
+
+// ---- the uninstall steps --------------------------------------------------------------------
+
+void RemoveShortcut(const std::wstring& folder)
+{
+    // An unknown folder is "not available": never look for the shortcut in the drive root.
+    if (folder.empty()) return;
+    std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    if (!DeleteFileW(path.c_str())) RaiseLastOSError(GetLastError(), path);
+}
+
+void RemoveUninstallRecord()
+{
+    TRegistry reg(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+    reg.SetRootKey(InstallerShared::InstallRootKey(AppInfo.UserInstall));
+    const std::wstring path = InstallerShared::UninstallKeyPath(AppInfo.AppName);
+    if (!reg.KeyExists(path)) return;
+    // A record that stays must fail the step: the run may not report success while it is there.
+    if (!reg.DeleteKey(path) || reg.KeyExists(path))
+        throw ERegistryException(L"The install record could not be deleted: \"" + path + L"\"");
+}
+
+namespace {
+bool FolderExists(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Deletes one of the application's folders. A folder that is a system or user folder, or
+// lies above one, is never deleted; entries that cannot be deleted are named on the console.
+void DeleteApplicationFolder(const std::wstring& folder)
+{
+    if (Varn::Files::IsProtectedFolder(folder))
+        throw EInOutError(L"Not deleted, this is a system or user folder: \"" + folder + L"\"", ERROR_ACCESS_DENIED);
+    Varn::Files::TDeleteResult result = Varn::Files::DeleteFolderTree(folder);
+    if (result.Succeeded()) return;
+    UninstallFailed = true;
+    for (const auto& entry : result.Leftovers) ConsoleLine(L"<!> Could not delete \"" + entry + L"\"");
+    if (result.LeftoverCount > result.Leftovers.size())
+        ConsoleLine(L"<!> ... and " + std::to_wstring(result.LeftoverCount - result.Leftovers.size()) +
+                    L" more entries");
+}
+}
+
+void DoUninstallStep(int step)
+{
+    switch (step) {
+    case 1: {
+        using Varn::Files::TCommonFolderKind;
+        using Varn::Files::TUserFolderKind;
+        const bool user = AppInfo.UserInstall;
+        if (!AppInfo.HasAppModelID())
+            RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Programs)
+                                : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonPrograms));
+        RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Desktop)
+                            : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonDesktop));
+        // The application registration is only removed by builds configured for it; this one
+        // keeps it (AppModelUninstallUnregister is false).
+        break;
+    }
+    case 2:
+        try {
+            if (!AppInfo.InstallPath.empty() && FolderExists(AppInfo.InstallPath))
+                DeleteApplicationFolder(AppInfo.InstallPath);
+            if (AppInfo.RemoveProgramData && FolderExists(AppInfo.AppDataPath))
+                DeleteApplicationFolder(AppInfo.AppDataPath);
+        } catch (const Exception& e) {
+            UninstallFailed = true;
+            ConsoleLine(L"<!> " + e.Message());
+        }
+        break;
+    case 3:
+        try {
+            RemoveUninstallRecord();
+        } catch (const Exception& e) {
+            UninstallFailed = true;
+            ConsoleLine(L"<!> " + e.Message());
+        }
+        if (!UninstallFailed) UninstallSucceeded = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- the running application ----------------------------------------------------------------
+
+bool IsAppRunning()
+{
+    if (!AppInfo.CanBeRun) return false;
+    return InstallerShared::FindRunningProcess(AppInfo.ExeOfPath, RunningProcess);
+}
+
+// ---- self-removal and the end of a run --------------------------------------------------------
+
+void RunFromTempCopy()
+{
+    std::wstring self = ExeName();
+    std::wstring a = AsciiLower(IncludeTrailingBackslash(ExtractFilePath(self)));
+    std::wstring b = AsciiLower(IncludeTrailingBackslash(AppInfo.InstallPath));
+    if (a != b) return;
+    std::wstring tempFolder = Varn::Files::ExpandPath(L"%TEMP%\\");
+    std::wstring temp = tempFolder + InstallerConfig::TempCopyName;
+    if (GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(temp.c_str()))
+        RaiseLastOSError(GetLastError(), temp);
+    if (!CopyFileW(self.c_str(), temp.c_str(), TRUE)) RaiseLastOSError(GetLastError(), temp);
+    Varn::Windows::ShellRun(temp, true, L"--auto-delete " + Varn::Windows::ReassembleParameters(), false, tempFolder);
+    Sleep(500);
+    Halt(0);
+}
+
+void FinishRun()
+{
+    Finishing = true;
+    if (AutoDelete) {
+        // The path reaches cmd through a variable of its environment, never as command text:
+        // cmd would expand "%" sequences in a path written into the command.
+        SetEnvironmentVariableW(L"VARN_UNINSTALLER_FILE", ExeName().c_str());
+        Varn::Windows::ShellRun(L"cmd", false, L"/c \"timeout /t 3 && del \"%VARN_UNINSTALLER_FILE%\"\"", false,
+                                Varn::Files::ExpandPath(L"%SYSTEMROOT%"));
+    }
+    ExitCode = UninstallSucceeded ? 0 : 1;
+    // The main window, once it exists, is asked to close here and the loop ends the process.
+    Halt(ExitCode);
+}
+
+void FinishIfAutoClose()
+{
+    if (AutoClose) FinishRun();
+}
+
+// ---- the entry --------------------------------------------------------------------------------
+
+namespace {
+// Errors that no step catches end the run here. A silent run shows no window: it names the
+// error on the console it was started from, or only tells it through the exit code.
+[[noreturn]] void ReportUnhandled(const std::wstring& message)
+{
+    if (InstallerShared::QuietReports()) {
+        if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(L"<!> " + message);
+    } else {
+        MessageBoxW(nullptr, message.c_str(), (std::wstring(InstallerConfig::AppName) + L" Uninstaller").c_str(),
+                    MB_OK | MB_ICONERROR);
+    }
+    Halt(1);
+}
+}
+
+int Run()
+{
+    InstallerShared::SetQuietReports(HasOption(L"silent"));
+    try {
+        for (int i = 0; i < Quen::Dialogs::DialogButtonCount; ++i)
+            Quen::Dialogs::DialogButtonCaptions[size_t(i)] = LangStr(Quen::Dialogs::DialogButtonKeys[size_t(i)], L"DIALOGS");
+        IsElevated = Varn::Windows::IsUserAdmin();
+        LoadAppInfo();
+        RunFromTempCopy();
+        EvaluateCommandLine();
+        // The wizard window is not part of this program yet: a run that would open it ends as a
+        // closed window does.
+        FinishRun();
+    } catch (const Exception& e) {
+        ReportUnhandled(e.Message());
+    } catch (const std::exception& e) {
+        ReportUnhandled(FromUtf8(e.what()));
+    }
+    return ExitCode;
+}
+
+} // namespace MainUnit

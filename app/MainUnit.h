@@ -1,6 +1,62 @@
-// The run flow of the uninstaller: start-up, command line, run modes and exit codes.
+// The run flow of the uninstaller: the process-wide run state, start-up, the command line and
+// its run modes, the three uninstall steps, the running-application check and the end of a run.
 #pragma once
+#include <string>
+#include "Varn.Windows.h"
 
 namespace MainUnit {
+
+struct TAppInfo {
+    std::wstring AppName;
+    std::wstring InstallPath;
+    std::wstring AppDataPath;
+    std::wstring ExeLocation;
+    bool CanBeRun = false;
+    std::wstring ExeOfPath;
+    std::wstring AppModelID;
+    bool AppModelUninstallUnregister = false;
+    bool UserInstall = false;
+    bool RemoveProgramData = true;
+    bool HasAppModelID() const noexcept { return !AppModelID.empty(); }
+};
+
+// Run state: one of each for the whole process, used on the UI thread only.
+extern TAppInfo AppInfo;
+extern bool IsElevated;
+extern bool AutoDelete;
+extern bool AutoClose;
+extern int StartPage;
+extern int CurrentPage;
+extern int StepIndex;
+extern bool UninstallFailed;
+extern bool UninstallSucceeded;
+extern bool Finishing;
+extern int ExitCode;
+extern Varn::Windows::TProcess RunningProcess;
+
+extern const wchar_t* const HelpText;
+
+std::wstring GetParameter(int index);
+int FindOption(const std::wstring& name);
+bool HasOption(const std::wstring& name);
+std::wstring GetOptionValue(const std::wstring& name);
+void ConsoleLine(const std::wstring& text);
+
+void LoadAppInfo();
+void EvaluateCommandLine();
+void NeedsElevatedRestart();
+
+void DoUninstallStep(int step);
+void RemoveShortcut(const std::wstring& folder);
+void RemoveUninstallRecord();
+
+bool IsAppRunning();
+
+void RunFromTempCopy();
+void FinishRun();
+void FinishIfAutoClose();
+
+// The program's entry; returns the exit code when the message loop ends.
 int Run();
-}
+
+} // namespace MainUnit

@@ -1,0 +1,140 @@
+#include "InstallerShared.h"
+#include "Errors.h"
+#include "Registry.h"
+#include "Runtime.h"
+#include "Varn.Console.h"
+#include "Varn.Languages.AppLocalizations.Global.h"
+
+namespace InstallerShared {
+
+using namespace Platform;
+using Varn::Console::sysconsole;
+using Varn::Languages::AppLocalizations::Global::LangStr;
+
+namespace {
+bool Quiet = false;
+
+uint32_t ParsePiece(const std::wstring& piece)
+{
+    // A piece that is not a number reads as 0: the version is informational and must never
+    // stop the start-up.
+    uint64_t value = 0;
+    for (wchar_t c : piece) {
+        if (c < L'0' || c > L'9') return 0;
+        value = value * 10 + uint64_t(c - L'0');
+        if (value > 0xFFFFFFFFull) return 0;
+    }
+    return uint32_t(value);
+}
+}
+
+void SetQuietReports(bool quiet) noexcept { Quiet = quiet; }
+bool QuietReports() noexcept { return Quiet; }
+
+TVersion TVersion::Parse(const std::wstring& from)
+{
+    wchar_t separator = 0;
+    for (wchar_t candidate : {L'.', L',', L'-'})
+        if (from.find(candidate) != std::wstring::npos) { separator = candidate; break; }
+    TVersion v;
+    uint32_t* fields[] = {&v.Major, &v.Minor, &v.Maintenance, &v.Build};
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t end = separator ? from.find(separator, start) : std::wstring::npos;
+        *fields[i] = ParsePiece(from.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    return v;
+}
+
+std::wstring UninstallKeyPath(const std::wstring& name)
+{
+    return L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name;
+}
+
+HKEY InstallRootKey(bool userInstall) { return userInstall ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+
+void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope)
+{
+    record.Exists = false;
+    const std::wstring path = UninstallKeyPath(name);
+    auto exists = [&](HKEY hive) {
+        TRegistry probe(KEY_READ);
+        probe.SetRootKey(hive);
+        return probe.OpenKeyReadOnly(path);
+    };
+    HKEY found = nullptr;
+    if (scope != TInstallSupport::AllUser && exists(HKEY_CURRENT_USER)) {
+        record.Exists = true;
+        record.Kind = TInstallSupport::ThisUser;
+        found = HKEY_CURRENT_USER;
+    }
+    if (!record.Exists && scope != TInstallSupport::ThisUser && exists(HKEY_LOCAL_MACHINE)) {
+        record.Exists = true;
+        record.Kind = TInstallSupport::AllUser;
+        found = HKEY_LOCAL_MACHINE;
+    }
+    if (!record.Exists) return;
+    // Full access, as the installer that shares this code needs; a process without the rights
+    // for an all-users record gets no values and is restarted elevated before they matter.
+    TRegistry reg(KEY_ALL_ACCESS);
+    reg.SetRootKey(found);
+    if (!reg.OpenKey(path, false)) return;
+    if (reg.ValueExists(L"InstallLocation")) record.InstallPath = reg.ReadString(L"InstallLocation");
+    if (reg.ValueExists(L"DisplayVersion")) {
+        try {
+            record.Version = TVersion::Parse(reg.ReadString(L"DisplayVersion"));
+        } catch (const ERegistryException&) {
+            record.Version = TVersion();   // a version of another kind is ignored
+        }
+    }
+}
+
+void Relaunch(std::wstring extra, bool elevated)
+{
+    if (!extra.empty()) extra += L' ';
+    std::wstring commandLine = extra + L"--force " + Varn::Windows::ReassembleParameters();
+    Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"");
+    Sleep(500);
+    Halt(elevated ? 3 : 4);
+}
+
+int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen::Dialogs::TDialogButtons buttons)
+{
+    using Quen::Dialogs::HasButton;
+    using Quen::Dialogs::TDialogButton;
+    if (Quiet) return 0;
+    UINT type = MB_OK;
+    if (HasButton(buttons, TDialogButton::Yes) && HasButton(buttons, TDialogButton::No))
+        type = HasButton(buttons, TDialogButton::Cancel) ? MB_YESNOCANCEL : MB_YESNO;
+    else if (HasButton(buttons, TDialogButton::Retry))
+        type = HasButton(buttons, TDialogButton::Abort) ? MB_ABORTRETRYIGNORE : MB_RETRYCANCEL;
+    else if (HasButton(buttons, TDialogButton::OK) && HasButton(buttons, TDialogButton::Cancel))
+        type = MB_OKCANCEL;
+    return MessageBoxW(nullptr, text.c_str(), title.c_str(), type | MB_SETFOREGROUND);
+}
+
+void FatalError(const std::wstring& text, int code)
+{
+    if (sysconsole::ConsoleCalled())
+        sysconsole::QuickOutput(Quiet ? L"<!> " + text : text);
+    else
+        ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+    Halt(code);
+}
+
+bool FindRunningProcess(const std::wstring& name, Varn::Windows::TProcess& process)
+{
+    process.Clear();
+    if (name.empty()) return false;
+    for (const auto& p : Varn::Windows::GetProcessList()) {
+        if (p.Module == name) {
+            process = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace InstallerShared

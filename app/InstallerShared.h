@@ -1,0 +1,47 @@
+// Operations the uninstaller shares with the application's installer: the install record
+// (where it lives and how to find it), restarting the own program, message dialogs,
+// and finding a running instance of the application.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <windows.h>
+#include "Quen.Dialogs.h"
+#include "Varn.Windows.h"
+
+namespace InstallerShared {
+
+enum class TInstallSupport { Both = 0, AllUser = 1, ThisUser = 2 };
+
+struct TVersion {
+    uint32_t Major = 0, Minor = 0, Maintenance = 0, Build = 0;
+    // Pieces separated by ".", else ",", else "-"; missing or unreadable pieces are 0.
+    static TVersion Parse(const std::wstring& from);
+};
+
+struct TPreviousInstall {
+    bool Exists = false;
+    std::wstring InstallPath;
+    TInstallSupport Kind = TInstallSupport::Both;
+    TVersion Version;
+    bool UserInstall() const noexcept { return Kind == TInstallSupport::ThisUser; }
+};
+
+std::wstring UninstallKeyPath(const std::wstring& name);
+HKEY InstallRootKey(bool userInstall);
+void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope);
+
+// Starts the own program again with extra in front of the parameters of this run, then ends
+// this process: code 3 when elevated, 4 otherwise.
+[[noreturn]] void Relaunch(std::wstring extra, bool elevated);
+
+int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen::Dialogs::TDialogButtons buttons);
+// Reports text (console or dialog) and ends the process with code.
+[[noreturn]] void FatalError(const std::wstring& text, int code);
+
+bool FindRunningProcess(const std::wstring& name, Varn::Windows::TProcess& process);
+
+// A silent run never shows a window: its reports go to the console or nowhere.
+void SetQuietReports(bool quiet) noexcept;
+bool QuietReports() noexcept;
+
+} // namespace InstallerShared

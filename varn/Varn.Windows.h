@@ -1,0 +1,49 @@
+// Process and elevation helpers: administrator check, starting programs through the shell,
+// the program's own parameters for a restart, the process list and ending a process, and
+// registering a font that the program carries.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <windows.h>
+#include <shellapi.h>
+
+namespace Varn::Windows {
+
+// The system calls these helpers make, replaceable by tests: Wine is always elevated and its
+// "runas" never asks, so those paths can only be checked through this table.
+struct SystemCalls {
+    BOOL(WINAPI* IsUserAnAdmin)() = nullptr;   // null: shell32's own
+    HINSTANCE(WINAPI* ShellExecuteProc)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = ::ShellExecuteW;
+};
+SystemCalls& System();
+
+struct TProcess {
+    std::wstring Module;     // executable file name from the snapshot, no folder
+    std::wstring FileName;   // full path of the main module; empty when the process cannot be opened
+    std::wstring Command;    // left empty: nothing reads it
+    int32_t PID = 0;
+    int32_t ParentPID = 0;
+    int32_t Modules = 0;
+    int32_t Threads = 0;
+    int32_t Priority = 0;
+    int32_t Flags = 0;
+
+    void CloseProcess() const;   // asks it to end (taskkill)
+    void KillProcess() const;    // forces it to end (taskkill /F)
+    HICON GetIcon() const;       // caller owns the icon; null when FileName does not exist
+    void Clear() { *this = TProcess(); }
+};
+
+bool IsUserAdmin();
+void ShellRun(const std::wstring& file, bool shown, const std::wstring& parameters, bool elevated,
+              const std::wstring& folder);
+// Parameter i (1-based) with a leading "/" turned into "-"; empty past the last one.
+std::wstring GetParameter(int index);
+// The own parameters as one command-line text, those holding a blank between double quotes.
+std::wstring ReassembleParameters();
+std::vector<TProcess> GetProcessList();
+// Registers the RCDATA resource name of the program as a private font; raises when missing.
+bool LoadFontResource(const std::wstring& resourceName);
+
+} // namespace Varn::Windows
