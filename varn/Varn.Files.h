@@ -1,18 +1,82 @@
-// (interim) path expansion and tree delete
+// File utilities of the helper library: expansion of "%NAME%" tokens and "shell:" folder names,
+// the shell folders by kind, file-name cleaning, and the folder-tree delete with the check that
+// keeps it away from system and user folders.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
+
 namespace Varn::Files {
-enum class TUserFolderKind { Profile, Desktop = 14, Programs = 24 };
-enum class TCommonFolderKind { CommonDesktop = 3, CommonPrograms = 5 };
+
+// Per-user shell folders, read from the current user's "User Shell Folders" / "Shell Folders".
+enum class TUserFolderKind {
+    Profile, Libraries, SavedGames, Contacts, SavedSearches, Links, Objects3D, AdministrativeTools,
+    AppData, LocalAppDataLow, LocalAppData, Cache, CDBurning, Cookies, Desktop, Favorites, Fonts,
+    History, Pictures, Music, Videos, NetHood, Documents, PrintHood, Programs, Recent, SendTo,
+    StartMenu, Startup, Templates, Downloads
+};
+constexpr int UserFolderKindCount = 31;
+
+// Folders shared by all users, read from the machine-wide keys.
+enum class TCommonFolderKind {
+    PublicDownloads, CommonAdministrativeTools, CommonAppData, CommonDesktop, CommonDocuments,
+    CommonPrograms, CommonStartMenu, CommonStartup, CommonTemplates, CommonMusic, CommonPictures,
+    CommonVideo, OEMLinks
+};
+constexpr int CommonFolderKindCount = 13;
+
+// "shell:" folder names first, then environment tokens. The entry point for stored paths.
 std::wstring ExpandPath(const std::wstring& path);
+// Replaces "shell:" (lower case, exactly) followed by a value name of the machine-wide and then
+// the per-user "Shell Folders" key by that folder.
+std::wstring ExpandShellFolders(const std::wstring& path);
+// Replaces %NAME% by the environment variable NAME; unknown or empty variables stay as written.
+std::wstring ExpandEnvironmentTokens(const std::wstring& path);
+
+// The folder of a kind, expanded; empty when the system does not name it. A value that is not a
+// string raises the registry object's error.
 std::wstring GetUserFolderPath(TUserFolderKind kind);
 std::wstring GetCommonFolderPath(TCommonFolderKind kind);
+
+// Name with NUL, ", *, :, <, >, ?, \ and | replaced by "_" (the length stays the same).
+std::wstring ToValidFileName(const std::wstring& name);
+
+// What a folder-tree delete left behind. Leftovers holds the first few entries that could not be
+// deleted, LeftoverCount all of them; a folder that stays only because of its leftovers below
+// is not counted again.
 struct TDeleteResult {
     std::vector<std::wstring> Leftovers;
     size_t LeftoverCount = 0;
+    unsigned long FirstError = 0;     // Win32 error of the first leftover
+    size_t FilesDeleted = 0;
+    size_t FoldersDeleted = 0;        // the folder itself included
     bool Succeeded() const { return LeftoverCount == 0; }
 };
+constexpr size_t MaxReportedLeftovers = 5;
+
+// Deletes folder with everything below it, depth first. Read-only, hidden and system entries are
+// made deletable. Links (junctions, symbolic links, mount points) are never entered: the link
+// itself is removed and its target is left alone. Entries that cannot be deleted do not stop the
+// walk; they are reported in the result. Raises Platform::EInOutError only when the path is not
+// valid or the folder does not exist. Paths longer than MAX_PATH are handled.
 TDeleteResult DeleteFolderTree(const std::wstring& folder);
-bool IsProtectedFolder(const std::wstring& path);
+
+// Why a folder must not be deleted as a whole.
+enum class TFolderProtection {
+    None,               // an ordinary folder: may be deleted
+    NotAbsoluteLocal,   // relative, UNC, device or "\\?\" form, wildcards, or not a path at all
+    UnexpandedToken,    // still holds a "%" token
+    NotLocalDrive,      // a network, optical, RAM or unknown drive
+    DriveRoot,          // the root of a drive
+    SystemFolder,       // the Windows, Program Files, profile, Users folder or a known shell folder
+    ParentOfSystemFolder
+};
+// Normalises path (full path, "." and "..", "/" and trailing backslashes, short names) and checks
+// it. When matched is given and the path is (or holds) a system folder, it receives that folder.
+TFolderProtection CheckFolderProtection(const std::wstring& path, std::wstring* matched = nullptr);
+inline bool IsProtectedFolder(const std::wstring& path)
+{
+    return CheckFolderProtection(path) != TFolderProtection::None;
 }
+
+} // namespace Varn::Files

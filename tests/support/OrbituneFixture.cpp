@@ -1,0 +1,474 @@
+#include "OrbituneFixture.h"
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <tlhelp32.h>
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+#include "Errors.h"
+#include "Handles.h"
+#include "Registry.h"
+#include "Strings.h"
+#include "Varn.Files.h"
+
+using namespace Platform;
+
+namespace Fixture {
+
+namespace {
+
+const wchar_t* const AppName = L"Varn's Orbitune";
+const wchar_t* const LinkName = L"Varn's Orbitune.lnk";
+
+[[noreturn]] void Fail(const std::wstring& what, DWORD error = GetLastError())
+{
+    throw std::runtime_error(ToUtf8(what + L": " + SysErrorMessage(error)));
+}
+
+std::wstring Env(const wchar_t* name)
+{
+    wchar_t buffer[32768];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+    return (n && n < 32768) ? std::wstring(buffer, n) : std::wstring();
+}
+
+// Shell folders through the shell itself, independent of the registry reading under test.
+std::wstring ShellFolder(int csidl)
+{
+    wchar_t buffer[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
+    return buffer;
+}
+
+std::wstring DesktopFolder(Scope scope)
+{
+    return ShellFolder(scope == Scope::ThisUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY);
+}
+
+std::wstring ProgramsFolder(Scope scope)
+{
+    return ShellFolder(scope == Scope::ThisUser ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS);
+}
+
+std::wstring DataDir() { return Env(L"APPDATA") + L"\\Varnel Software\\Orbitune"; }
+
+void MakeFolders(const std::wstring& path)
+{
+    int rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+    if (rc != ERROR_SUCCESS && rc != ERROR_ALREADY_EXISTS && rc != ERROR_FILE_EXISTS) Fail(L"Cannot create " + path, DWORD(rc));
+}
+
+void CopyInto(const std::wstring& from, const std::wstring& to)
+{
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) Fail(L"Cannot copy " + from + L" to " + to);
+}
+
+void SetAttributes(const std::wstring& path, DWORD attributes)
+{
+    if (!SetFileAttributesW(path.c_str(), attributes)) Fail(L"Cannot set attributes of " + path);
+}
+
+void MakeShortcut(const std::wstring& linkPath, const std::wstring& target)
+{
+    ComScope com;
+    ComPtr<IShellLinkW> link;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid());
+    if (FAILED(hr)) Fail(L"Cannot create a shell link object", DWORD(hr));
+    link->SetPath(target.c_str());
+    link->SetWorkingDirectory(ExcludeTrailingBackslash(ExtractFilePath(target)).c_str());
+    link->SetDescription(AppName);
+    link->SetIconLocation(target.c_str(), 0);
+    ComPtr<IPersistFile> file = link.As<IPersistFile>();
+    if (!file) Fail(L"The shell link has no IPersistFile", DWORD(E_NOINTERFACE));
+    hr = file->Save(linkPath.c_str(), TRUE);
+    if (FAILED(hr)) Fail(L"Cannot save " + linkPath, DWORD(hr));
+}
+
+// The nested tree of the install folder: three levels below it, with protected entries.
+struct TreeFile { const wchar_t* path; DWORD attributes; };
+const TreeFile InstallTree[] = {
+    {L"readme.txt", 0},
+    {L"license.txt", FILE_ATTRIBUTE_READONLY},
+    {L"Orbitune.ini", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+    {L"config\\defaults.json", 0},
+    {L"config\\hidden.dat", FILE_ATTRIBUTE_HIDDEN},
+    {L"config\\system.dat", FILE_ATTRIBUTE_SYSTEM},
+    {L"lang\\en.lng", 0},
+    {L"lang\\de.lng", 0},
+    {L"lang\\fr.lng", FILE_ATTRIBUTE_READONLY},
+    {L"lang\\ja.lng", 0},
+    {L"plugins\\alpha\\plugin.dll", 0},
+    {L"plugins\\alpha\\manifest.json", FILE_ATTRIBUTE_READONLY},
+    {L"plugins\\beta\\plugin.dll", FILE_ATTRIBUTE_SYSTEM},
+    {L"plugins\\beta\\manifest.json", 0},
+    {L"resources\\icons\\16\\play.png", 0},
+    {L"resources\\icons\\16\\pause.png", 0},
+    {L"resources\\icons\\16\\stop.png", FILE_ATTRIBUTE_HIDDEN},
+    {L"resources\\icons\\16\\next.png", 0},
+    {L"resources\\icons\\32\\play.png", 0},
+    {L"resources\\icons\\32\\pause.png", FILE_ATTRIBUTE_READONLY},
+    {L"resources\\icons\\32\\stop.png", 0},
+    {L"resources\\icons\\32\\next.png", 0},
+    {L"resources\\icons\\48\\play.png", 0},
+    {L"resources\\icons\\48\\pause.png", 0},
+    {L"resources\\icons\\48\\stop.png", 0},
+    {L"resources\\icons\\48\\next.png", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    {L"cache\\deep\\deeper\\blob1.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    {L"cache\\deep\\deeper\\blob2.bin", 0},
+};
+const TreeFile DataTree[] = {
+    {L"settings.json", 0},
+    {L"library.db", 0},
+    {L"playlists\\favourites.m3u", 0},
+    {L"playlists\\recent.m3u", FILE_ATTRIBUTE_HIDDEN},
+};
+
+void WriteTree(const std::wstring& base, const TreeFile* files, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        std::wstring path = base + L"\\" + files[i].path;
+        WriteFile(path, "Varn's Orbitune test content of " + ToUtf8(files[i].path) + "\r\n");
+        if (files[i].attributes) SetAttributes(path, files[i].attributes);
+    }
+}
+
+std::mutex& MadeFoldersLock() { static std::mutex m; return m; }
+std::vector<std::wstring>& MadeFolders() { static std::vector<std::wstring> v; return v; }
+
+void WriteRecord(const Installed& result)
+{
+    // A fresh record each time: no value of an earlier Install may survive.
+    RegDeleteTreeW(result.hive, RecordKeyPath().c_str());
+    TRegistry reg(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+    reg.SetRootKey(result.hive);
+    if (!reg.OpenKey(RecordKeyPath(), true)) Fail(L"Cannot create the install record", ERROR_ACCESS_DENIED);
+    reg.WriteString(L"DisplayName", AppName);
+    reg.WriteString(L"Publisher", L"Varnel Software");
+    reg.WriteString(L"DisplayVersion", result.spec.displayVersion);
+    reg.WriteString(L"DisplayIcon", result.exePath + L",0");
+    reg.WriteString(L"UninstallString", L"\"" + result.uninstallerPath + L"\"");
+    reg.WriteString(L"QuietUninstallString", L"\"" + result.uninstallerPath + L"\" --silent");
+    reg.WriteInteger(L"NoModify", 1);
+    reg.WriteInteger(L"NoRepair", 1);
+    if (result.spec.writeInstallLocation)
+        reg.WriteString(L"InstallLocation", result.installDir + (result.spec.trailingBackslash ? L"\\" : L""));
+}
+
+// Deletes a folder tree (links removed, never entered), retrying while entries are in use.
+void RemoveFolder(const std::wstring& folder)
+{
+    if (folder.size() <= 3) return;
+    WaitUntil([&] {
+        if (!PathExists(folder)) return true;
+        try { Varn::Files::DeleteFolderTree(folder); } catch (const Exception&) {}
+        return !PathExists(folder);
+    }, 5000);
+}
+
+void RemoveFile(const std::wstring& path)
+{
+    WaitUntil([&] {
+        if (!PathExists(path)) return true;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return DeleteFileW(path.c_str()) || !PathExists(path);
+    }, 5000);
+}
+
+void KillStandIns()
+{
+    FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::vector<DWORD> pids;
+    for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok; ok = Process32NextW(snapshot.Get(), &entry))
+        if (SameText(entry.szExeFile, L"Orbitune.exe") && entry.th32ProcessID != GetCurrentProcessId())
+            pids.push_back(entry.th32ProcessID);
+    for (DWORD pid : pids) {
+        KernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+        if (!process) continue;
+        TerminateProcess(process.Get(), 1);
+        WaitForSingleObject(process.Get(), 5000);
+    }
+}
+
+using UnixNameFn = char*(CDECL*)(LPCWSTR);
+UnixNameFn WineUnixName()
+{
+    return reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+std::wstring UnixPath(UnixNameFn fn, const std::wstring& path)
+{
+    char* name = fn(path.c_str());
+    if (!name) return {};
+    std::wstring out = FromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+}
+
+bool IsLinkEntry(const std::wstring& path)
+{
+    WIN32_FIND_DATAW data;
+    FindHandle find(FindFirstFileW(path.c_str(), &data));
+    return find && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Reads a child's output pipe until the child ended and the pipe is drained. Programs that the
+// child started may keep the pipe open (the delayed self-delete), so after the child ended a
+// short quiet spell ends the reading as well as the end of the pipe does.
+RunResult RunWithPipe(const std::wstring& application, std::wstring commandLine, DWORD timeoutMs)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readRaw = nullptr, writeRaw = nullptr;
+    if (!CreatePipe(&readRaw, &writeRaw, &inherit, 0)) Fail(L"Cannot create a pipe");
+    KernelHandle readEnd(readRaw), writeEnd(writeRaw);
+    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+    FileHandle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul.Get();
+    startup.hStdOutput = writeEnd.Get();
+    startup.hStdError = writeEnd.Get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr, nullptr,
+                        TRUE, 0, nullptr, nullptr, &startup, &info))
+        Fail(L"Cannot start " + commandLine);
+    KernelHandle process(info.hProcess), thread(info.hThread);
+    writeEnd.Reset();   // only the child holds the writing end now
+
+    RunResult result;
+    DWORD start = GetTickCount();
+    DWORD quietSince = 0;
+    bool ended = false;
+    char buffer[4096];
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr)) break;  // every writer gone
+        if (available) {
+            DWORD got = 0;
+            if (!ReadFile(readEnd.Get(), buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr)) break;
+            result.output.append(buffer, got);
+            quietSince = GetTickCount();
+            continue;
+        }
+        if (!ended) {
+            ended = WaitForSingleObject(process.Get(), 20) == WAIT_OBJECT_0;
+            if (ended) quietSince = GetTickCount();
+            else if (GetTickCount() - start > timeoutMs) {
+                TerminateProcess(process.Get(), 1);
+                WaitForSingleObject(process.Get(), 5000);
+                result.timedOut = true;
+                ended = true;
+                quietSince = GetTickCount();
+            }
+        } else {
+            if (GetTickCount() - quietSince > 300) break;
+            Sleep(10);
+        }
+    }
+    WaitForSingleObject(process.Get(), result.timedOut ? 0 : timeoutMs);
+    GetExitCodeProcess(process.Get(), &result.exitCode);
+    return result;
+}
+
+} // namespace
+
+std::wstring BinDir()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n < path.size()) { path.resize(n); break; }
+        path.resize(path.size() * 2);
+    }
+    return ExcludeTrailingBackslash(ExtractFilePath(path));
+}
+
+std::wstring UninstallerExe() { return BinDir() + L"\\uninstaller.exe"; }
+
+std::wstring RecordKeyPath() { return L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varn's Orbitune"; }
+
+std::wstring DefaultInstallDir(Scope scope)
+{
+    return scope == Scope::ThisUser ? Env(L"LOCALAPPDATA") + L"\\Programs\\Varn's Orbitune"
+                                    : Env(L"ProgramFiles") + L"\\Varn's Orbitune";
+}
+
+void WriteFile(const std::wstring& path, const std::string& content)
+{
+    MakeFolders(ExcludeTrailingBackslash(ExtractFilePath(path)));
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) Fail(L"Cannot write " + path);
+    DWORD written = 0;
+    if (!content.empty() && !::WriteFile(file.Get(), content.data(), DWORD(content.size()), &written, nullptr))
+        Fail(L"Cannot write " + path);
+}
+
+Installed Install(const InstallSpec& spec)
+{
+    Installed result;
+    result.spec = spec;
+    result.hive = spec.scope == Scope::ThisUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    result.installDir = spec.installDir.empty() ? DefaultInstallDir(spec.scope) : spec.installDir;
+    while (result.installDir.size() > 3 && result.installDir.back() == L'\\') result.installDir.pop_back();
+    result.exePath = result.installDir + L"\\Orbitune.exe";
+    result.uninstallerPath = result.installDir + L"\\uninstaller.exe";
+    result.dataDir = DataDir();
+    {
+        std::lock_guard<std::mutex> lock(MadeFoldersLock());
+        MadeFolders().push_back(result.installDir);
+    }
+
+    MakeFolders(result.installDir);
+    CopyInto(BinDir() + L"\\Orbitune.exe", result.exePath);
+    if (spec.copyUninstaller) CopyInto(UninstallerExe(), result.uninstallerPath);
+    WriteTree(result.installDir, InstallTree, std::size(InstallTree));
+    // A read-only, hidden folder as well: the delete must make folders deletable too.
+    SetAttributes(result.installDir + L"\\cache\\deep", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+
+    if (spec.withData) WriteTree(result.dataDir, DataTree, std::size(DataTree));
+
+    if (spec.withShortcuts) {
+        std::wstring desktop = DesktopFolder(spec.scope), programs = ProgramsFolder(spec.scope);
+        if (desktop.empty() || programs.empty()) Fail(L"The shell folders of the scope are unknown", ERROR_PATH_NOT_FOUND);
+        MakeFolders(desktop);
+        MakeFolders(programs);
+        result.desktopLink = desktop + L"\\" + LinkName;
+        result.programsLink = programs + L"\\" + LinkName;
+        MakeShortcut(result.desktopLink, result.exePath);
+        MakeShortcut(result.programsLink, result.exePath);
+    }
+
+    WriteRecord(result);
+    return result;
+}
+
+void RemoveEverything()
+{
+    KillStandIns();
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteTreeW(hive, RecordKeyPath().c_str());
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        RegKey key;
+        if (RegOpenKeyExW(hive, RecordKeyPath().c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Put()) == ERROR_SUCCESS) {
+            key.Reset();
+            RegDeleteKeyExW(hive, RecordKeyPath().c_str(), KEY_WOW64_64KEY, 0);
+        }
+    }
+    std::vector<std::wstring> folders = {DefaultInstallDir(Scope::ThisUser), DefaultInstallDir(Scope::AllUsers), DataDir()};
+    {
+        std::lock_guard<std::mutex> lock(MadeFoldersLock());
+        folders.insert(folders.end(), MadeFolders().begin(), MadeFolders().end());
+        MadeFolders().clear();
+    }
+    for (const std::wstring& folder : folders) RemoveFolder(folder);
+    RemoveDirectoryW((Env(L"APPDATA") + L"\\Varnel Software").c_str());   // only when empty
+    for (Scope scope : {Scope::ThisUser, Scope::AllUsers}) {
+        RemoveFile(DesktopFolder(scope) + L"\\" + LinkName);
+        RemoveFile(ProgramsFolder(scope) + L"\\" + LinkName);
+    }
+    RemoveFile(IncludeTrailingBackslash(Env(L"TEMP")) + L"uninstaller_temp.exe");
+}
+
+bool RecordExists(HKEY hive)
+{
+    RegKey key;
+    return RegOpenKeyExW(hive, RecordKeyPath().c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Put()) == ERROR_SUCCESS;
+}
+
+bool PathExists(const std::wstring& path)
+{
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    // A link whose target is gone still exists as an entry.
+    WIN32_FIND_DATAW data;
+    FindHandle find(FindFirstFileW(ExcludeTrailingBackslash(path).c_str(), &data));
+    return find.Valid();
+}
+
+DWORD StartStandIn(const std::wstring& exePath)
+{
+    std::wstring commandLine = L"\"" + exePath + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return 0;
+    KernelHandle process(info.hProcess), thread(info.hThread);
+    DWORD pid = info.dwProcessId;
+    // Running means it shows in a process snapshot, as the uninstaller looks for it.
+    bool seen = WaitUntil([&] {
+        FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        if (!snapshot) return false;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok; ok = Process32NextW(snapshot.Get(), &entry))
+            if (entry.th32ProcessID == pid) return true;
+        return false;
+    }, 10000);
+    return seen && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT ? pid : 0;
+}
+
+bool IsProcessAlive(DWORD pid)
+{
+    if (pid == 0) return false;
+    KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    return process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
+RunResult RunFromCmd(const std::wstring& commandLine, DWORD timeoutMs)
+{
+    wchar_t system[MAX_PATH];
+    UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring cmd = std::wstring(system, n) + L"\\cmd.exe";
+    // /s: cmd takes everything between the outer quotes as the command, quotes inside included.
+    return RunWithPipe(cmd, L"cmd.exe /s /c \"" + commandLine + L"\"", timeoutMs);
+}
+
+RunResult RunDirect(const std::wstring& exe, const std::wstring& args, DWORD timeoutMs)
+{
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!args.empty()) commandLine += L" " + args;
+    return RunWithPipe(exe, commandLine, timeoutMs);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start >= timeoutMs) return condition();
+        Sleep(50);
+    }
+}
+
+bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target)
+{
+    if (UnixNameFn unixName = WineUnixName()) {
+        // Wine runs Unix programs started through CreateProcess, but cannot wait for them.
+        std::wstring from = UnixPath(unixName, target), to = UnixPath(unixName, link);
+        if (from.empty() || to.empty() || from.find(L'"') != std::wstring::npos || to.find(L'"') != std::wstring::npos)
+            return false;
+        std::wstring commandLine = L"/bin/ln -s -- \"" + from + L"\" \"" + to + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                            &startup, &info))
+            return false;
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        return WaitUntil([&] { return IsLinkEntry(link); }, 10000);
+    }
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return false;
+    return IsLinkEntry(link);
+}
+
+} // namespace Fixture

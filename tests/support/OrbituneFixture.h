@@ -1,0 +1,68 @@
+// Test fixtures for the uninstaller: writes what the application's installer writes (record,
+// install folder, shortcuts, data), removes all of it again, and runs programs the way a user or
+// the end-to-end tests do (from cmd, or directly) with their output captured.
+#pragma once
+#include <functional>
+#include <string>
+#include <windows.h>
+
+namespace Fixture {
+
+enum class Scope { ThisUser, AllUsers };
+
+struct InstallSpec {
+    Scope scope = Scope::ThisUser;
+    std::wstring installDir;          // empty: %LOCALAPPDATA%\Programs\Varn's Orbitune (ThisUser) or %ProgramFiles%\Varn's Orbitune (AllUsers)
+    bool writeInstallLocation = true; // false: the record has no "InstallLocation" value
+    bool trailingBackslash = false;   // "InstallLocation" written with a trailing backslash
+    bool withData = true;             // %APPDATA%\Varnel Software\Orbitune with a few files and a subfolder
+    bool withShortcuts = true;        // "Varn's Orbitune.lnk" on the Desktop and in Start-menu Programs of the scope
+    bool copyUninstaller = true;      // copy of build/bin/uninstaller.exe as <installDir>\uninstaller.exe
+    std::wstring displayVersion = L"2.4.1.0";
+};
+
+struct Installed {
+    InstallSpec spec;
+    std::wstring installDir;      // no trailing backslash
+    std::wstring exePath;         // <installDir>\Orbitune.exe (the stand-in)
+    std::wstring uninstallerPath; // <installDir>\uninstaller.exe
+    std::wstring dataDir;         // %APPDATA%\Varnel Software\Orbitune
+    std::wstring desktopLink, programsLink;
+    HKEY hive;                    // HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE
+};
+
+std::wstring BinDir();                 // folder of the running test exe (build/bin), no trailing backslash
+std::wstring UninstallerExe();         // BinDir() + L"\\uninstaller.exe"
+std::wstring RecordKeyPath();          // L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varn's Orbitune"
+// Writes the record under the scope's hive, the install folder (Orbitune.exe, uninstaller.exe and a
+// nested tree of about 30 files with read-only, hidden and system ones), shortcuts and data.
+// Raises std::runtime_error when something cannot be written.
+Installed Install(const InstallSpec& spec);
+// Ends running Orbitune.exe stand-ins, deletes both records, both default install folders (and any
+// other folder Install made in this process), the data folder, the links of both scopes and
+// %TEMP%\uninstaller_temp.exe, retrying a few seconds while something is still in use.
+void RemoveEverything();
+bool RecordExists(HKEY hive);
+bool PathExists(const std::wstring& path);   // file or folder
+DWORD StartStandIn(const std::wstring& exePath);  // starts it, returns the PID once it runs (0 on failure)
+bool IsProcessAlive(DWORD pid);
+
+struct RunResult { DWORD exitCode = 0; std::string output; bool timedOut = false; };
+// cmd.exe /c <commandLine>, with stdout and stderr into one pipe read to the end, waits for cmd to end.
+RunResult RunFromCmd(const std::wstring& commandLine, DWORD timeoutMs = 60000);
+// Starts exe with args directly (the test program is the parent, so no console), stdout to a pipe.
+RunResult RunDirect(const std::wstring& exe, const std::wstring& args, DWORD timeoutMs = 60000);
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);  // polls every 50 ms
+
+// --- Helpers beyond the installer's own output ---
+
+// The default install folder of a scope, expanded, no trailing backslash.
+std::wstring DefaultInstallDir(Scope scope);
+// Makes link a link to the folder target, as the tests need one inside an install folder. Wine
+// cannot make junctions or NTFS links; a Unix symbolic link made in the prefix shows to Windows
+// code as a folder with FILE_ATTRIBUTE_REPARSE_POINT. Returns true once the link is seen.
+bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target);
+// Writes a small file (and its folders); raises std::runtime_error when it cannot.
+void WriteFile(const std::wstring& path, const std::string& content);
+
+} // namespace Fixture
