@@ -12,7 +12,7 @@ run() { "$WINE_LOADER" "$@" </dev/null 2>/dev/null; }
 winpath() { run winepath -w "$1" | tr -d '\r'; }
 
 echo "== Installing Varn's Orbitune for the current user (demo prefix: $root/prefix)"
-run "$bin/orbitune_demo_install.exe" install | tr -d '\r'
+run "$bin/orbitune_demo_install.exe" install "$(winpath "$root/installed.txt")" | tr -d '\r'
 user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
 echo
 echo "== Install folder"
@@ -29,6 +29,6 @@ printf '%s\n' "$out" | tr -d '\r' | sed 's/^/  | /'
 echo "  exit code: $code"
 echo
 echo "== What is left"
-run "$bin/orbitune_demo_install.exe" report | tr -d '\r'
+run "$bin/orbitune_demo_install.exe" report "$(winpath "$root/installed.txt")" | tr -d '\r'
 "$WINE_SERVER" -k 2>/dev/null || true
 exit 0

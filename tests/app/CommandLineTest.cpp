@@ -1,0 +1,79 @@
+// The option grammar, parameter reassembly for restarts, the version parse and the help text.
+#include <gtest/gtest.h>
+#include "Errors.h"
+#include "InstallerShared.h"
+#include "MainUnit.h"
+#include "Runtime.h"
+
+using namespace MainUnit;
+
+namespace {
+void SetArgs(std::vector<std::wstring> args)
+{
+    args.insert(args.begin(), L"uninstaller.exe");
+    Platform::SetParameters(std::move(args));
+}
+}
+
+TEST(OptionGrammar, WhichSpellingsNameAnOption)
+{
+    struct Case { const wchar_t* parameter; bool matches; } cases[] = {
+        {L"--silent", true}, {L"--SILENT", true}, {L"/-silent", true}, {L"--Silent", true},
+        {L"-silent", false}, {L"/silent", false}, {L"--silent=1", false}, {L"silent", false},
+        {L"--", false}, {L"---silent", false}, {L"--silént", false},
+    };
+    for (const auto& c : cases) {
+        SetArgs({c.parameter});
+        EXPECT_EQ(HasOption(L"silent"), c.matches) << Platform::ToUtf8(c.parameter);
+    }
+}
+
+TEST(OptionGrammar, FirstMatchWinsAndValueIsTheNextParameter)
+{
+    SetArgs({L"--language", L"de", L"--silent", L"--language", L"fr"});
+    EXPECT_EQ(FindOption(L"language"), 1);
+    EXPECT_EQ(GetOptionValue(L"language"), L"de");
+    SetArgs({L"--silent", L"--language"});
+    EXPECT_EQ(GetOptionValue(L"language"), L"");     // past the last parameter
+    SetArgs({L"--language", L"/x"});
+    EXPECT_EQ(GetOptionValue(L"language"), L"-x");   // the slash rule applies to values too
+}
+
+TEST(Parameters, ReassembledForARestart)
+{
+    SetArgs({L"--silent", L"de", L"C:\\Program Files\\x", L"/-start"});
+    EXPECT_EQ(Varn::Windows::ReassembleParameters(), L"--silent de \"C:\\Program Files\\x\" --start");
+    SetArgs({});
+    EXPECT_EQ(Varn::Windows::ReassembleParameters(), L"");
+}
+
+TEST(Version, ParseTable)
+{
+    struct Case { const wchar_t* text; uint32_t major, minor, maintenance, build; } cases[] = {
+        {L"2.4.1.7", 2, 4, 1, 7}, {L"2,4", 2, 4, 0, 0}, {L"3-1-2", 3, 1, 2, 0}, {L"12", 12, 0, 0, 0},
+        {L"1.2.3.4.5", 1, 2, 3, 4}, {L"", 0, 0, 0, 0}, {L"1.x.3", 1, 0, 3, 0}, {L"1.2,3", 1, 0, 0, 0},
+        {L"99999999999.1", 0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto v = InstallerShared::TVersion::Parse(c.text);
+        EXPECT_EQ(v.Major, c.major) << Platform::ToUtf8(c.text);
+        EXPECT_EQ(v.Minor, c.minor) << Platform::ToUtf8(c.text);
+        EXPECT_EQ(v.Maintenance, c.maintenance) << Platform::ToUtf8(c.text);
+        EXPECT_EQ(v.Build, c.build) << Platform::ToUtf8(c.text);
+    }
+}
+
+TEST(HelpText, ElevenLinesEachEndedByACarriageReturn)
+{
+    std::wstring text = HelpText;
+    ASSERT_EQ(text.back(), L'\r');
+    std::vector<std::wstring> lines;
+    for (size_t start = 0, cr; (cr = text.find(L'\r', start)) != std::wstring::npos; start = cr + 1)
+        lines.push_back(text.substr(start, cr - start));
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], L"Avalabile Parameters:");
+    EXPECT_EQ(lines[1], L"");
+    EXPECT_EQ(lines[2], std::wstring(24, L'-'));
+    EXPECT_EQ(lines[10], L"");
+    EXPECT_EQ(text.find(L'\n'), std::wstring::npos);
+}

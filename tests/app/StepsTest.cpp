@@ -1,0 +1,148 @@
+// The three uninstall steps and the running-application check, run in-process against a
+// fixture install.
+#include <gtest/gtest.h>
+#include "InstallerShared.h"
+#include "MainUnit.h"
+#include "OrbituneFixture.h"
+#include "Registry.h"
+
+using namespace MainUnit;
+
+namespace {
+class Steps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Fixture::RemoveEverything();
+        UninstallFailed = false;
+        UninstallSucceeded = false;
+    }
+    void TearDown() override
+    {
+        Platform::Registry() = Platform::RegistryApi{};
+        Fixture::RemoveEverything();
+    }
+    Fixture::Installed InstallAndLoad(Fixture::InstallSpec spec = {})
+    {
+        spec.copyUninstaller = false;
+        Fixture::Installed installed = Fixture::Install(spec);
+        LoadAppInfo();
+        return installed;
+    }
+};
+}
+
+TEST_F(Steps, UnknownStepChangesNothing)
+{
+    InstallAndLoad();
+    DoUninstallStep(4);
+    DoUninstallStep(0);
+    EXPECT_FALSE(UninstallFailed);
+    EXPECT_FALSE(UninstallSucceeded);
+    EXPECT_TRUE(Fixture::RecordExists(HKEY_CURRENT_USER));
+}
+
+TEST_F(Steps, PrepareRemovesOnlyTheDesktopShortcutOfTheScope)
+{
+    for (auto scope : {Fixture::Scope::ThisUser, Fixture::Scope::AllUsers}) {
+        Fixture::RemoveEverything();
+        Fixture::InstallSpec spec;
+        spec.scope = scope;
+        auto installed = InstallAndLoad(spec);
+        ASSERT_TRUE(Fixture::PathExists(installed.desktopLink));
+        DoUninstallStep(1);
+        EXPECT_FALSE(Fixture::PathExists(installed.desktopLink));
+        // The application keeps its registration, and with it its Start-menu entry.
+        EXPECT_TRUE(Fixture::PathExists(installed.programsLink));
+    }
+}
+
+TEST_F(Steps, DeleteFilesFollowsTheDataChoice)
+{
+    auto installed = InstallAndLoad();
+    AppInfo.RemoveProgramData = false;
+    DoUninstallStep(2);
+    EXPECT_FALSE(UninstallFailed);
+    EXPECT_FALSE(Fixture::PathExists(installed.installDir));
+    EXPECT_TRUE(Fixture::PathExists(installed.dataDir));
+    AppInfo.RemoveProgramData = true;
+    DoUninstallStep(2);
+    EXPECT_FALSE(Fixture::PathExists(installed.dataDir));
+}
+
+TEST_F(Steps, WithoutInstallPathOnlyTheDataGoes)
+{
+    Fixture::InstallSpec spec;
+    spec.writeInstallLocation = false;
+    auto installed = InstallAndLoad(spec);
+    DoUninstallStep(2);
+    EXPECT_FALSE(UninstallFailed);
+    EXPECT_TRUE(Fixture::PathExists(installed.installDir));
+    EXPECT_FALSE(Fixture::PathExists(installed.dataDir));
+}
+
+TEST_F(Steps, RemoveRecordsDecidesTheOutcome)
+{
+    InstallAndLoad();
+    DoUninstallStep(3);
+    EXPECT_TRUE(UninstallSucceeded);
+    EXPECT_FALSE(Fixture::RecordExists(HKEY_CURRENT_USER));
+    DoUninstallStep(3);   // already gone: nothing to delete, still a success
+    EXPECT_TRUE(UninstallSucceeded);
+    EXPECT_FALSE(UninstallFailed);
+}
+
+TEST_F(Steps, ARecordThatStaysFailsTheStep)
+{
+    InstallAndLoad();
+    Platform::Registry().DeleteKeyEx = [](HKEY, LPCWSTR, REGSAM, DWORD) -> LSTATUS { return ERROR_ACCESS_DENIED; };
+    DoUninstallStep(3);
+    Platform::Registry() = Platform::RegistryApi{};
+    EXPECT_TRUE(UninstallFailed);
+    EXPECT_FALSE(UninstallSucceeded);
+    EXPECT_TRUE(Fixture::RecordExists(HKEY_CURRENT_USER));
+}
+
+TEST_F(Steps, AFailedDeleteStillRemovesTheRecordButNeverSucceeds)
+{
+    auto installed = InstallAndLoad();
+    HANDLE held = CreateFileW((installed.installDir + L"\\held.dat").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    DoUninstallStep(2);
+    DoUninstallStep(3);
+    CloseHandle(held);
+    EXPECT_TRUE(UninstallFailed);
+    EXPECT_FALSE(UninstallSucceeded);
+    EXPECT_FALSE(Fixture::RecordExists(HKEY_CURRENT_USER));
+    EXPECT_TRUE(Fixture::PathExists(installed.installDir + L"\\held.dat"));
+    EXPECT_FALSE(Fixture::PathExists(installed.exePath));   // the rest of the folder went
+}
+
+TEST_F(Steps, RunningInstanceIsFoundByExactNameAndEnded)
+{
+    auto installed = InstallAndLoad();
+    EXPECT_FALSE(IsAppRunning());
+    EXPECT_TRUE(RunningProcess.Module.empty());
+
+    // A copy under a name that differs only in case is not the application.
+    // (In a folder of its own: the file system would take it for the same file.)
+    std::wstring folder = installed.installDir + L"\\other";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring lower = folder + L"\\orbitune.exe";
+    ASSERT_TRUE(CopyFileW((Fixture::BinDir() + L"\\Orbitune.exe").c_str(), lower.c_str(), FALSE));
+    DWORD other = Fixture::StartStandIn(lower);
+    EXPECT_FALSE(IsAppRunning());
+
+    DWORD pid = Fixture::StartStandIn(installed.exePath);
+    ASSERT_TRUE(IsAppRunning());
+    EXPECT_EQ(DWORD(RunningProcess.PID), pid);
+    EXPECT_EQ(RunningProcess.Module, L"Orbitune.exe");
+    RunningProcess.KillProcess();
+    EXPECT_TRUE(Fixture::WaitUntil([&] { return !Fixture::IsProcessAlive(pid); }, 10000));
+    EXPECT_FALSE(IsAppRunning());
+    RunningProcess.KillProcess();   // ended already: no effect, no error
+
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, other);
+    if (process) { TerminateProcess(process, 0); CloseHandle(process); }
+}

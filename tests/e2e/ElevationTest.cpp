@@ -1,0 +1,61 @@
+// As a standard user: an all-users install restarts elevated through "runas" in every mode,
+// a per-user install never asks.
+#include <fstream>
+#include "E2ESupport.h"
+#include "Errors.h"
+
+using namespace Fixture;
+
+namespace {
+std::wstring CallLog()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"uninstaller_seamed_calls.txt";
+}
+
+std::wstring Seamed() { return BinDir() + L"\\uninstaller_seamed.exe"; }
+
+LineList Calls()
+{
+    std::ifstream in(Platform::ToUtf8(CallLog()));
+    LineList calls;
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    return calls;
+}
+
+class Elevation : public EndToEnd {
+protected:
+    void SetUp() override { EndToEnd::SetUp(); DeleteFileW(CallLog().c_str()); }
+    void TearDown() override { DeleteFileW(CallLog().c_str()); EndToEnd::TearDown(); }
+};
+}
+
+TEST_F(Elevation, AllUsersInstallRestartsElevatedInEveryMode)
+{
+    InstallSpec spec;
+    spec.scope = Scope::AllUsers;
+    Installed installed = Install(spec);
+    std::string exe = Platform::ToUtf8(Seamed());
+    for (const wchar_t* parameters : {L"--silent", L"", L"--start --language de"}) {
+        DeleteFileW(CallLog().c_str());
+        RunResult run = RunUninstaller(parameters, Seamed());
+        std::string args = Platform::ToUtf8(parameters);
+        EXPECT_EQ(run.exitCode, 3u) << args;
+        EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Restarting as administrator"})) << args;
+        EXPECT_EQ(Calls(), LineList{"runas|" + exe + "|--alluser --force " + args}) << args;
+    }
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.installDir));
+}
+
+TEST_F(Elevation, PerUserInstallNeverAsks)
+{
+    Installed installed = Install({});
+    RunResult run = RunUninstaller(L"--silent", Seamed());
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(Lines(run.output), (LineList{"", "(!) User Install Type: false", "(!) Uninstall type: silent",
+                                           "(!) Successfully uninstalled!"}));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(RecordExists(installed.hive));
+}

@@ -1,0 +1,39 @@
+// The uninstaller as a standard user runs it: not an administrator, write access to the
+// all-users install record refused, and the elevation prompt recorded (in
+// %TEMP%\uninstaller_seamed_calls.txt, one "verb|file|parameters" line per call) instead of shown.
+#include <windows.h>
+#include <cstdio>
+#include <string>
+#include "Errors.h"
+#include "MainUnit.h"
+#include "Registry.h"
+#include "Varn.Windows.h"
+
+namespace {
+HINSTANCE WINAPI RecordingShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir, INT show)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring log = std::wstring(temp) + L"uninstaller_seamed_calls.txt";
+    std::string line = Platform::ToUtf8(std::wstring(verb ? verb : L"") + L"|" + (file ? file : L"") + L"|" +
+                                        (params ? params : L"")) + "\n";
+    if (FILE* f = _wfopen(log.c_str(), L"ab")) { fwrite(line.data(), 1, line.size(), f); fclose(f); }
+    if (verb && std::wstring(verb) == L"runas") return reinterpret_cast<HINSTANCE>(42);
+    return ShellExecuteW(owner, verb, file, params, dir, show);
+}
+
+LSTATUS WINAPI StandardUserOpen(HKEY key, LPCWSTR sub, DWORD options, REGSAM sam, PHKEY out)
+{
+    bool writes = sam & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE | WRITE_DAC);
+    if (writes && key == HKEY_LOCAL_MACHINE) return ERROR_ACCESS_DENIED;
+    return RegOpenKeyExW(key, sub, options, sam, out);
+}
+}
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
+{
+    Varn::Windows::System().IsUserAnAdmin = []() WINAPI -> BOOL { return FALSE; };
+    Varn::Windows::System().ShellExecuteProc = RecordingShellExecute;
+    Platform::Registry().OpenKeyEx = StandardUserOpen;
+    return MainUnit::Run();
+}
