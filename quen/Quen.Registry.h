@@ -1,7 +1,6 @@
-// The kit's registry wrapper: QNRegistry takes one location written as the registry editor shows it
-// ("HKEY_CURRENT_USER\Software\..." or "Computer\HKEY_..."), opens a fresh registry object with only
-// the access the call needs, and turns every registry error into one of three fixed messages.
-// QNQuickReg gives one-call shortcuts; the free functions at the end extend the platform's TRegistry.
+// The kit's registry wrapper: QNRegistry takes locations as the registry editor shows them, opens a
+// fresh registry object with only the access each call needs and turns every registry error into one
+// of three fixed messages. QNQuickReg gives one-call shortcuts; the free functions extend TRegistry.
 #pragma once
 #include <cstdint>
 #include <functional>
