@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include <windows.h>
+#include "Errors.h"
+#include "Handles.h"
+#include "Quen.Files.h"
+#include "Quen.Registry.h"
+#include "Strings.h"
+
+using namespace Quen::Files;
+using Platform::TRegistry;
+
+namespace {
+
+std::wstring Env(const wchar_t* name)
+{
+    wchar_t buffer[32768];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+    return std::wstring(buffer, n);
+}
+
+std::wstring ReadFolder(HKEY root, const wchar_t* key, const wchar_t* name)
+{
+    TRegistry r;
+    r.SetRootKey(root);
+    if (!r.OpenKeyReadOnly(key)) return {};
+    return r.ReadString(name);
+}
+
+const wchar_t* const UserShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const wchar_t* const ShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+} // namespace
+
+TEST(KitPathExpansion, EnvironmentTokens)
+{
+    const std::wstring temp = Env(L"TEMP");
+    ASSERT_FALSE(temp.empty());
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VARN_KIT_EMPTY", L""));  // set, but empty: left in place
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VARN_KIT_LONG", std::wstring(1000, L'x').c_str()));
+    struct Case { std::wstring in, out; };
+    const Case cases[] = {
+        {L"%TEMP%\\%TEMP%", temp + L"\\" + temp},   // each candidate replaces the first unexpanded one
+        {L"%temp%\\a", temp + L"\\a"},              // names are looked up without regard to case
+        {L"%NO_SUCH_VARIABLE_X%\\a", L"%NO_SUCH_VARIABLE_X%\\a"},
+        {L"50%", L"50%"},
+        {L"50% of %TEMP%", L"50% of " + temp},      // "% of %" names no variable, then %TEMP%
+        {L"%VARN_KIT_EMPTY%", L"%VARN_KIT_EMPTY%"},
+        {L"%%", L"%%"},
+        {L"", L""},
+        {L"no tokens", L"no tokens"},
+        {L"%VARN_KIT_LONG%", std::wstring(1000, L'x')},
+        {L"%TEMP%%TEMP%", temp + temp},             // the shared "%" names "" in between
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpandEnvironmentTokens(c.in), c.out) << Platform::ToUtf8(c.in);
+        EXPECT_EQ(ExpandPath(c.in), c.out) << Platform::ToUtf8(c.in);
+    }
+}
+
+TEST(KitPathExpansion, ShellFolders)
+{
+    const std::wstring desktop = ReadFolder(HKEY_CURRENT_USER, ShellFolders, L"Desktop");
+    const std::wstring startMenu = ReadFolder(HKEY_CURRENT_USER, ShellFolders, L"Start Menu");
+    const std::wstring commonDesktop = ReadFolder(HKEY_LOCAL_MACHINE, ShellFolders, L"Common Desktop");
+    ASSERT_FALSE(desktop.empty());
+    ASSERT_FALSE(startMenu.empty());
+    ASSERT_FALSE(commonDesktop.empty());
+    ASSERT_NE(desktop, commonDesktop);
+    struct Case { std::wstring in, out; };
+    const Case cases[] = {
+        {L"Shell:Desktop", L"Shell:Desktop"},                  // the trigger is compared exactly
+        {L"shell:desktop\\file.txt", desktop + L"\\file.txt"},  // the name in any case, the rest kept
+        {L"shell:DESKTOP", desktop},
+        {L"shell:Start Menu", startMenu},
+        {L"shell:Common Desktop", commonDesktop},              // machine-wide key
+        {L"shell:NoSuchFolderAnywhere\\x", L"shell:NoSuchFolderAnywhere\\x"},
+        {L"shell:desktop|shell:desktop", desktop + L"|" + desktop},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpandShellFolders(c.in), c.out) << Platform::ToUtf8(c.in);
+        EXPECT_EQ(ExpandPath(c.in), c.out) << Platform::ToUtf8(c.in);
+    }
+    // ExpandPath runs the environment tokens over the whole result.
+    EXPECT_EQ(ExpandPath(L"shell:desktop\\%TEMP%"), desktop + L"\\" + Env(L"TEMP"));
+    EXPECT_EQ(ExpandShellFolders(L"shell:desktop\\%TEMP%"), desktop + L"\\%TEMP%");
+}
+
+TEST(KitFolderLookup, RealFoldersOfThisUser)
+{
+    std::vector<std::wstring> messages;
+    Quen::Registry::RegistryMessageBox() = [&](const std::wstring& m) { messages.push_back(m); };
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Profile), Env(L"USERPROFILE"));
+    EXPECT_TRUE(Platform::SameText(GetUserFolderPath(TKitUserFolderKind::AppData), Env(L"APPDATA")));
+    EXPECT_TRUE(Platform::SameText(GetUserFolderPath(TKitUserFolderKind::LocalAppData), Env(L"LOCALAPPDATA")));
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Desktop), ReadFolder(HKEY_CURRENT_USER, ShellFolders, L"Desktop"));
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Downloads),
+              ExpandPath(ReadFolder(HKEY_CURRENT_USER, UserShellFolders, L"{374DE290-123F-4565-9164-39C4925E467B}")));
+    EXPECT_TRUE(messages.empty());
+    Quen::Registry::RegistryMessageBox() = nullptr;
+}
+
+namespace {
+// Points the kit's reads of the user's shell folder keys at a scratch copy, so the lookup can be
+// shown values the real prefix does not have without touching the prefix.
+std::wstring ScratchRoot;
+LSTATUS WINAPI RedirectShellFolders(HKEY key, LPCWSTR name, DWORD options, REGSAM sam, PHKEY result)
+{
+    if (key == HKEY_CURRENT_USER && name) {
+        std::wstring n = Platform::ExcludeTrailingBackslash(name);
+        if (Platform::SameText(n, UserShellFolders))
+            return RegOpenKeyExW(key, (ScratchRoot + L"\\User Shell Folders").c_str(), options, sam, result);
+        if (Platform::SameText(n, ShellFolders))
+            return RegOpenKeyExW(key, (ScratchRoot + L"\\Shell Folders").c_str(), options, sam, result);
+    }
+    return RegOpenKeyExW(key, name, options, sam, result);
+}
+
+class KitFolderScratch : public ::testing::Test {
+protected:
+    std::vector<std::wstring> Messages;
+    void SetUp() override
+    {
+        ScratchRoot = L"Software\\VarnTests\\KitFolders\\" +
+                      Platform::FromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        TRegistry r;
+        r.DeleteKey(L"\\" + ScratchRoot);
+        ASSERT_TRUE(r.OpenKey(L"\\" + ScratchRoot + L"\\Shell Folders", true));
+        r.WriteString(L"NetHood", L"C:\\from\\shell folders");
+        r.WriteString(L"Personal", L"C:\\docs\\from\\shell folders");
+        ASSERT_TRUE(r.OpenKey(L"\\" + ScratchRoot + L"\\User Shell Folders", true));
+        r.WriteExpandString(L"Personal", L"%USERPROFILE%\\Scratch Documents");
+        r.WriteInteger(L"My Music", 5);  // not a string
+        Platform::Registry().OpenKeyEx = RedirectShellFolders;
+        Quen::Registry::RegistryMessageBox() = [this](const std::wstring& m) { Messages.push_back(m); };
+    }
+    void TearDown() override
+    {
+        Platform::Registry() = Platform::RegistryApi{};
+        Quen::Registry::RegistryMessageBox() = nullptr;
+        TRegistry r;
+        r.DeleteKey(L"\\" + ScratchRoot);
+    }
+};
+} // namespace
+
+TEST_F(KitFolderScratch, OnlyUserShellFoldersIsRead)
+{
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Documents), Env(L"USERPROFILE") + L"\\Scratch Documents");
+    // Present in "Shell Folders" but missing from "User Shell Folders": the kit does not fall back.
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::NetHood), L"");
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Desktop), L"");
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(KitFolderScratch, AValueOfAnotherKindShowsTheReadErrorAndGivesNothing)
+{
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Music), L"");
+    EXPECT_EQ(Messages, std::vector<std::wstring>{L"Windows Registry Error: Cannot read from the Windows Registry"});
+}
+
+TEST(KitFileSize, MissingEmptyAndFilledEntries)
+{
+    wchar_t tempPath[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, tempPath), 0u);
+    const std::wstring dir = std::wstring(tempPath) + L"varn_kit_size_" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring empty = dir + L"\\empty.bin", filled = dir + L"\\filled.bin";
+    {
+        Platform::FileHandle f(CreateFileW(empty.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(f);
+        Platform::FileHandle g(CreateFileW(filled.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(g);
+        std::vector<char> bytes(12345, 'x');
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(g.Get(), bytes.data(), DWORD(bytes.size()), &written, nullptr));
+    }
+    // A size above 4 GiB needs the high part. Extending a file writes nothing, so it costs no disk space
+    // where the file system keeps holes (as the test prefix's does).
+    const std::wstring big = dir + L"\\big.bin";
+    bool haveBig = false;
+    {
+        Platform::FileHandle b(CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(b);
+        LARGE_INTEGER size;
+        size.QuadPart = 5LL * 1024 * 1024 * 1024 + 7;
+        haveBig = SetFilePointerEx(b.Get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(b.Get());
+    }
+    EXPECT_EQ(GetFileSizeByPath(dir + L"\\missing.bin"), -1);
+    EXPECT_EQ(GetFileSizeByPath(empty), 0);
+    EXPECT_EQ(GetFileSizeByPath(filled), 12345);
+    EXPECT_EQ(GetFileSizeByPath(dir + L"\\fill*.bin"), 12345);  // the first match of a pattern
+    if (!haveBig) std::printf("no large file here: the high part is not checked\n");
+    if (haveBig) {
+        EXPECT_EQ(GetFileSizeByPath(big), 5LL * 1024 * 1024 * 1024 + 7);
+    }
+    EXPECT_GE(GetFileSizeByPath(dir), 0);  // a directory is an entry too
+    DeleteFileW(empty.c_str());
+    DeleteFileW(filled.c_str());
+    DeleteFileW(big.c_str());
+    RemoveDirectoryW(dir.c_str());
+}
