@@ -36,9 +36,9 @@ std::unique_ptr<TLanguageManager> EnglishManager(int* calls = nullptr)
     return m;
 }
 
-std::vector<ZipEntrySpec> Named(std::initializer_list<const char*> names)
+std::vector<ZipEntryDesc> Named(std::initializer_list<const char*> names)
 {
-    std::vector<ZipEntrySpec> out;
+    std::vector<ZipEntryDesc> out;
     for (const char* n : names) out.push_back({n, {}, 8});
     return out;
 }
@@ -47,7 +47,7 @@ std::vector<ZipEntrySpec> Named(std::initializer_list<const char*> names)
 
 TEST(Reader, LanguagesComeFromMarkerEntriesInArchiveOrder)
 {
-    struct Case { const char* What; std::vector<ZipEntrySpec> Entries; std::vector<L> Expected; };
+    struct Case { const char* What; std::vector<ZipEntryDesc> Entries; std::vector<L> Expected; };
     const Case cases[] = {
         {"markers and tables", Named({"ro.locbin", "en/mainui.locbin", "en.locbin", "de.locbin"}),
          {L::ISO_ro, L::ISO_en, L::ISO_de}},

@@ -12,7 +12,7 @@ namespace {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-std::vector<ZipEntrySpec> SampleEntries()
+std::vector<ZipEntryDesc> SampleEntries()
 {
     return {
         {"en.locbin", {}, 8},

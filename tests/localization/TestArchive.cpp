@@ -34,7 +34,7 @@ Bytes Deflate(const Bytes& data)
 
 } // namespace
 
-Bytes BuildZip(const std::vector<ZipEntrySpec>& entries, const std::string& comment)
+Bytes BuildZip(const std::vector<ZipEntryDesc>& entries, const std::string& comment)
 {
     Bytes body, central;
     for (const auto& e : entries) {

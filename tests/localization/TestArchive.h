@@ -13,14 +13,14 @@ namespace TestSupport {
 
 using Bytes = std::vector<uint8_t>;
 
-struct ZipEntrySpec {
+struct ZipEntryDesc {
     std::string Name;          // bytes as stored (UTF-8 when the flag says so)
     Bytes Data;
     uint16_t Method = 8;       // 0 stored, 8 deflate
     uint16_t Flag = 0x0800;
 };
 
-Bytes BuildZip(const std::vector<ZipEntrySpec>& entries, const std::string& comment = {});
+Bytes BuildZip(const std::vector<ZipEntryDesc>& entries, const std::string& comment = {});
 Bytes Table(const std::vector<std::pair<std::wstring, std::wstring>>& records);
 // The records of a table in stored order (fails the test on a malformed table).
 std::vector<std::pair<std::wstring, std::wstring>> ParseTable(const Bytes& table);
