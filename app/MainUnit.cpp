@@ -1,6 +1,8 @@
 #include "MainUnit.h"
+#include <memory>
 #include <windows.h>
 #include "Errors.h"
+#include "Handles.h"
 #include "InstallerConfig.h"
 #include "InstallerShared.h"
 #include "Quen.Dialogs.h"
@@ -8,6 +10,7 @@
 #include "Runtime.h"
 #include "Strings.h"
 #include "Varn.Console.h"
+#include "Varn.ArrayHelpers.h"
 #include "Varn.Files.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
 
@@ -30,6 +33,8 @@ bool UninstallSucceeded = false;
 bool Finishing = false;
 int ExitCode = 0;
 Varn::Windows::TProcess RunningProcess;
+std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
+Varn::Languages::TLanguageISO639 CurrentLanguage = Varn::Languages::TLanguageISO639::ISO_en;
 
 const wchar_t* const HelpText =
     L"Avalabile Parameters:\r"
@@ -66,6 +71,23 @@ std::wstring GetOptionValue(const std::wstring& name) { return GetParameter(Find
 void ConsoleLine(const std::wstring& text)
 {
     if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(text);
+}
+
+// ---- the interface language -----------------------------------------------------------------
+
+void SelectStartLanguage()
+{
+    using namespace Varn::Languages;
+    using Languages = Varn::ArrayHelpers::TArrayUtils<TLanguageISO639>;
+    auto reader = std::make_unique<AppLocalizations::TLanguageManagerResourceReader>(L"localizations");
+    AvailableLanguages = reader->GetLanguages();
+    CurrentLanguage = GetSystemLanguage();
+    if (!Languages::Contains(CurrentLanguage, AvailableLanguages)) CurrentLanguage = TLanguageISO639::ISO_en;
+    if (HasOption(L"language")) {
+        TLanguageISO639 chosen = LanguageCodeToLanguage(TextToLanguageCode(GetOptionValue(L"language")));
+        if (Languages::Contains(chosen, AvailableLanguages)) CurrentLanguage = chosen;
+    }
+    AppLocalizations::Global::InitLanguageManager(CurrentLanguage, TLanguageISO639::ISO_en, std::move(reader));
 }
 
 // ---- the installed application --------------------------------------------------------------
@@ -184,6 +206,30 @@ void DeleteApplicationFolder(const std::wstring& folder)
 }
 }
 
+namespace {
+// A run started from the install folder hands over to its temporary copy and ends half a
+// second later. Its file lies in the folder that step 2 deletes, and a fast copy would reach
+// that folder while the file still runs: wait for that run to end first (bounded).
+void WaitForHandingOverRun()
+{
+    if (AppInfo.InstallPath.empty()) return;
+    const auto list = Varn::Windows::GetProcessList();
+    const int32_t self = int32_t(GetCurrentProcessId());
+    for (const auto& p : list) {
+        if (p.PID != self) continue;
+        for (const auto& parent : list) {
+            if (parent.PID != p.ParentPID || parent.FileName.empty()) continue;
+            std::wstring folder = IncludeTrailingBackslash(AppInfo.InstallPath);
+            if (!SameText(parent.FileName.substr(0, folder.size()), folder)) return;
+            KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent.PID)));
+            if (process) WaitForSingleObject(process.Get(), 10000);
+            return;
+        }
+        return;
+    }
+}
+}
+
 void DoUninstallStep(int step)
 {
     switch (step) {
@@ -201,6 +247,7 @@ void DoUninstallStep(int step)
         break;
     }
     case 2:
+        WaitForHandingOverRun();
         try {
             if (!AppInfo.InstallPath.empty() && FolderExists(AppInfo.InstallPath))
                 DeleteApplicationFolder(AppInfo.InstallPath);
@@ -291,7 +338,9 @@ namespace {
 int Run()
 {
     InstallerShared::SetQuietReports(HasOption(L"silent"));
+    AddExitProc([] { Varn::Languages::AppLocalizations::Global::FreeLanguageManager(); });
     try {
+        SelectStartLanguage();
         for (int i = 0; i < Quen::Dialogs::DialogButtonCount; ++i)
             Quen::Dialogs::DialogButtonCaptions[size_t(i)] = LangStr(Quen::Dialogs::DialogButtonKeys[size_t(i)], L"DIALOGS");
         IsElevated = Varn::Windows::IsUserAdmin();

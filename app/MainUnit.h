@@ -2,6 +2,8 @@
 // its run modes, the three uninstall steps, the running-application check and the end of a run.
 #pragma once
 #include <string>
+#include <vector>
+#include "Varn.Languages.h"
 #include "Varn.Windows.h"
 
 namespace MainUnit {
@@ -33,6 +35,8 @@ extern bool UninstallSucceeded;
 extern bool Finishing;
 extern int ExitCode;
 extern Varn::Windows::TProcess RunningProcess;
+extern std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
+extern Varn::Languages::TLanguageISO639 CurrentLanguage;
 
 extern const wchar_t* const HelpText;
 
@@ -42,6 +46,8 @@ bool HasOption(const std::wstring& name);
 std::wstring GetOptionValue(const std::wstring& name);
 void ConsoleLine(const std::wstring& text);
 
+// Chooses the interface language and creates the process-wide language manager.
+void SelectStartLanguage();
 void LoadAppInfo();
 void EvaluateCommandLine();
 void NeedsElevatedRestart();
