@@ -22,7 +22,7 @@ exe=$(winpath "$bin/uninstaller.exe")
 echo
 echo "== C:\\> uninstaller.exe --silent"
 set +e
-out=$(run cmd /c "\"$exe\" --silent")
+out=$(run cmd /c "$exe" --silent)
 code=$?
 set -e
 printf '%s\n' "$out" | tr -d '\r' | sed 's/^/  | /'
@@ -30,5 +30,6 @@ echo "  exit code: $code"
 echo
 echo "== What is left"
 run "$bin/orbitune_demo_install.exe" report "$(winpath "$root/installed.txt")" | tr -d '\r'
+echo "  (the Start-menu shortcut belongs to the application's registration, which this build keeps)"
 "$WINE_SERVER" -k 2>/dev/null || true
 exit 0

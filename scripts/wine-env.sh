@@ -19,11 +19,11 @@ wine_env() {
   (
     flock -x 9
     # The server must not inherit the lock or our output pipes, or callers wait on it.
-    "$WINE_SERVER" -p30 </dev/null >/dev/null 2>&1 9>&-
+    "$WINE_SERVER" -p30 </dev/null >/dev/null 2>&1 9>&- || true
     if [ ! -f "$root/prefix.ready" ]; then
       "$WINE_LOADER" wineboot -i </dev/null >"$root/wineboot.log" 2>&1 9>&- || true
       "$WINE_SERVER" -w 9>&- || true
-      "$WINE_SERVER" -p30 </dev/null >/dev/null 2>&1 9>&-
+      "$WINE_SERVER" -p30 </dev/null >/dev/null 2>&1 9>&- || true
       local user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
       for d in Desktop Documents Downloads Music Pictures Videos; do
         if [ -L "$user_dir/$d" ]; then rm -f "$user_dir/$d"; fi
