@@ -485,6 +485,8 @@ std::wstring NormaliseFolder(std::wstring path)
     std::wstring full = FullPathOf(path);
     if (full.size() < 3) return {};
     while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    // Only a name with "~" can be a short name; the lookup costs a walk of the path.
+    if (full.find(L'~') == std::wstring::npos) return full;
     std::wstring longer(full.size() + MAX_PATH, L'\0');
     DWORD n = GetLongPathNameW(full.c_str(), longer.data(), DWORD(longer.size()));
     if (n > 0 && n < longer.size()) {
