@@ -145,8 +145,9 @@ TEST(ProtectedFolder, InstallFoldersBelowThemMayBeDeleted)
     // The short form of a protected folder is that folder.
     wchar_t shortName[MAX_PATH];
     DWORD n = GetShortPathNameW(programFiles.c_str(), shortName, MAX_PATH);
-    if (n && n < MAX_PATH && std::wstring(shortName, n) != programFiles)
+    if (n && n < MAX_PATH && std::wstring(shortName, n) != programFiles) {
         EXPECT_EQ(CheckFolderProtection(std::wstring(shortName, n)), P::SystemFolder) << ToUtf8(shortName);
+    }
     std::wstring matched;
     EXPECT_EQ(CheckFolderProtection(Env(L"ProgramFiles") + L"\\.", &matched), P::SystemFolder);
     EXPECT_TRUE(Platform::SameText(matched, programFiles)) << ToUtf8(matched);
