@@ -223,6 +223,11 @@ std::wstring DisplayForm(const std::wstring& path)
     return path;
 }
 
+bool Vanished(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool EntryPresent(const std::wstring& path)
 {
     WIN32_FIND_DATAW data;
@@ -278,6 +283,9 @@ bool RemoveLinkItself(const std::wstring& path, DWORD& error)
                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!link) {
         error = GetLastError();
+        // A link whose target is gone cannot be opened under Wine, yet it is still listed.
+        DWORD unixError = 0;
+        if (Vanished(error) && EntryPresent(path) && RemoveUnixLink(path, unixError)) return true;
         return false;
     }
     FILE_ATTRIBUTE_TAG_INFO tag{};
@@ -301,11 +309,6 @@ bool RemoveLinkItself(const std::wstring& path, DWORD& error)
         return false;
     }
     return true;
-}
-
-bool Vanished(DWORD error)
-{
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // Depth-first walk with an explicit stack (no recursion limit on deep trees) over one path buffer
@@ -485,6 +488,8 @@ std::wstring NormaliseFolder(std::wstring path)
     std::wstring full = FullPathOf(path);
     if (full.size() < 3) return {};
     while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    // Only a name with "~" can be a short name; the lookup costs a walk of the path.
+    if (full.find(L'~') == std::wstring::npos) return full;
     std::wstring longer(full.size() + MAX_PATH, L'\0');
     DWORD n = GetLongPathNameW(full.c_str(), longer.data(), DWORD(longer.size()));
     if (n > 0 && n < longer.size()) {
