@@ -380,7 +380,10 @@ void TControl::SetBounds(int left, int top, int width, int height)
     if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
     bool sized = width != FWidth || height != FHeight;
     UpdateBoundsFields(left, top, width, height);
-    if (IsReading() || IsLoading()) return;     // stored; Loaded lays out
+    if (IsReading() || IsLoading()) {           // stored; Loaded lays out and reports the size
+        FResizePending = FResizePending || sized;
+        return;
+    }
     ApplyWindowBounds();
     if (sized) {
         Realign();
@@ -466,16 +469,7 @@ void TControl::AlignControls(RECT r)
         list.clear();
         for (TControl* c : FControls)
             if (c->FAlign == a && c->FVisible) list.push_back(c);
-        // Same-side controls keep the order of their current positions (ties: z-order).
-        std::stable_sort(list.begin(), list.end(), [a](const TControl* x, const TControl* y) {
-            switch (a) {
-            case TAlign::Top: return x->FTop < y->FTop;
-            case TAlign::Bottom: return x->FTop + x->FHeight > y->FTop + y->FHeight;
-            case TAlign::Left: return x->FLeft < y->FLeft;
-            case TAlign::Right: return x->FLeft + x->FWidth > y->FLeft + y->FWidth;
-            default: return false;
-            }
-        });
+        // Controls on the same side stack in the order of the children list (z-order).
         for (TControl* c : list) {
             int ml = 0, mt = 0, mr = 0, mb = 0;
             if (c->FAlignWithMargins) {
@@ -518,6 +512,10 @@ void TControl::Loaded()
     else ApplyWindowBounds();
     Realign();
     if (FParent) RequestParentAlign();
+    if (FResizePending) {
+        FResizePending = false;
+        Resize();
+    }
 }
 
 // ---- state ----

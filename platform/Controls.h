@@ -226,6 +226,7 @@ private:
     int FAlignDisabled = 0;
     bool FAligning = false;
     bool FAlignPending = false;
+    bool FResizePending = false;
     bool FVisible = true;
     bool FEnabled = true;
     bool FShowHint = false;
