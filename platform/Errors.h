@@ -41,6 +41,26 @@ class EWriteError : public Exception { using Exception::Exception; };
 class EZipException : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EArgumentError : public Exception { using Exception::Exception; };
+class EComponentError : public Exception { using Exception::Exception; };
+class EInvalidOperation : public Exception { using Exception::Exception; };
+class EThread : public Exception { using Exception::Exception; };
+class EClipboardException : public Exception { using Exception::Exception; };
+class EOutOfResources : public Exception { using Exception::Exception; };
+class EInvalidGraphic : public Exception { using Exception::Exception; };
+
+// A stored window description could not be read: Line is the 1-based line of the description,
+// Name the class, property, handler or component the line names.
+class EDescriptionError : public EReadError {
+public:
+    EDescriptionError(int line, std::wstring name, const std::wstring& what)
+        : EReadError(L"Line " + std::to_wstring(line) + L": " + what), FLine(line), FName(std::move(name)) {}
+    int Line() const noexcept { return FLine; }
+    const std::wstring& Name() const noexcept { return FName; }
+
+private:
+    int FLine;
+    std::wstring FName;
+};
 
 // Raises EInOutError with the system's message for code and, when given, the path it concerns.
 [[noreturn]] void RaiseLastOSError(DWORD code, const std::wstring& path = {});

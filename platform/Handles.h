@@ -105,6 +105,61 @@ private:
     HDC FDC;
 };
 
+// The DC of a WM_PAINT: BeginPaint in the constructor, EndPaint in the destructor.
+class PaintDC {
+public:
+    explicit PaintDC(HWND window) noexcept : FWindow(window) { FDC = BeginPaint(window, &FPaint); }
+    PaintDC(const PaintDC&) = delete;
+    PaintDC& operator=(const PaintDC&) = delete;
+    ~PaintDC() { EndPaint(FWindow, &FPaint); }
+    HDC Get() const noexcept { return FDC; }
+    const RECT& Area() const noexcept { return FPaint.rcPaint; }
+
+private:
+    HWND FWindow;
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
+};
+
+// SaveDC / RestoreDC around drawing that changes a DC's state.
+class SavedDC {
+public:
+    explicit SavedDC(HDC dc) noexcept : FDC(dc), FState(SaveDC(dc)) {}
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+    ~SavedDC() { if (FState) RestoreDC(FDC, FState); }
+
+private:
+    HDC FDC;
+    int FState;
+};
+
+struct GlobalMemoryTraits {            // GlobalAlloc; ownership passes to the clipboard on success
+    static HGLOBAL Invalid() noexcept { return nullptr; }
+    static void Close(HGLOBAL h) noexcept { GlobalFree(h); }
+};
+using GlobalMemory = UniqueHandle<HGLOBAL, GlobalMemoryTraits>;
+
+// GlobalLock for the lifetime of the guard.
+class GlobalLockGuard {
+public:
+    explicit GlobalLockGuard(HGLOBAL memory) noexcept : FMemory(memory), FData(GlobalLock(memory)) {}
+    GlobalLockGuard(const GlobalLockGuard&) = delete;
+    GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
+    ~GlobalLockGuard() { if (FData) GlobalUnlock(FMemory); }
+    void* Get() const noexcept { return FData; }
+
+private:
+    HGLOBAL FMemory;
+    void* FData;
+};
+
+struct FontResourceTraits {            // AddFontMemResourceEx
+    static HANDLE Invalid() noexcept { return nullptr; }
+    static void Close(HANDLE h) noexcept { RemoveFontMemResourceEx(h); }
+};
+using FontResource = UniqueHandle<HANDLE, FontResourceTraits>;
+
 // Selects an object into a DC for the lifetime of the guard and restores the previous one.
 class SelectGuard {
 public:

@@ -1,0 +1,273 @@
+// Windowed controls: each control has its own HWND (created on demand, owned by the control,
+// object pointer in GWLP_USERDATA from WM_NCCREATE), a parent and children in z-order, bounds,
+// visibility, enabling, hint, focus and tab order, alignment with margins, and one virtual
+// window procedure that dispatches messages to a few overridable hooks.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <windows.h>
+#include "Components.h"
+#include "Graphics.h"
+#include "Handles.h"
+
+namespace Platform {
+
+// Notifications of the framework, delivered through WndProc by Perform (never posted).
+constexpr UINT CM_BASE = 0xB000;
+constexpr UINT CM_VISIBLECHANGED = CM_BASE + 0x0B;
+constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 0x0C;
+constexpr UINT CM_COLORCHANGED = CM_BASE + 0x0D;
+constexpr UINT CM_FONTCHANGED = CM_BASE + 0x0E;
+constexpr UINT CM_MOUSEENTER = CM_BASE + 0x13;
+constexpr UINT CM_MOUSELEAVE = CM_BASE + 0x14;
+constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 0x19;
+constexpr UINT CM_TEXTCHANGED = CM_BASE + 0x1A;
+// A key message offered to the focused control before dispatch; a non-zero Result keeps it
+// from the window (focus navigation uses it).
+constexpr UINT CN_KEYDOWN = 0xBD00;
+constexpr UINT CN_KEYUP = 0xBD01;
+
+struct TMessage {
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    LRESULT Result;
+};
+
+enum TShiftFlags : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+using TShiftState = unsigned;
+enum class TMouseButton { Left, Right, Middle };
+enum class TAlign { None, Top, Bottom, Left, Right, Client };
+enum class TCursor { Default, Arrow, Hand, IBeam, Wait, Cross, SizeWE, SizeNS, No };
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+
+// Space kept around an aligned control when its AlignWithMargins is on.
+class TMargins : public TPersistent {
+    PLATFORM_CLASS_INFO
+public:
+    TMargins() = default;
+    int Left() const noexcept { return FLeft; }
+    int Top() const noexcept { return FTop; }
+    int Right() const noexcept { return FRight; }
+    int Bottom() const noexcept { return FBottom; }
+    void SetLeft(int v) { Change(FLeft, v); }
+    void SetTop(int v) { Change(FTop, v); }
+    void SetRight(int v) { Change(FRight, v); }
+    void SetBottom(int v) { Change(FBottom, v); }
+    void SetBounds(int left, int top, int right, int bottom);
+    void Assign(const TPersistent& source) override;
+    TNotifyEvent OnChange;
+
+private:
+    void Change(int& field, int value);
+    int FLeft = 3, FTop = 3, FRight = 3, FBottom = 3;
+};
+
+struct TCreateParams {
+    std::wstring Caption;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    HWND WndParent = nullptr;
+    const wchar_t* WinClassName = nullptr;   // the framework's class unless a control says otherwise
+};
+
+class TForm;
+
+class TControl : public TComponent {
+    PLATFORM_CLASS_INFO
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    // ---- tree ----
+    TControl* Parent() const noexcept { return FParent; }
+    virtual void SetParent(TControl* parent);
+    int ControlCount() const noexcept { return int(FControls.size()); }
+    // Children in z-order: index 0 is the bottom one.
+    TControl* Controls(int index) const { return FControls.at(size_t(index)); }
+    const std::vector<TControl*>& ControlList() const noexcept { return FControls; }
+    void BringToFront();
+    void SendToBack();
+    // The form this control is on (itself for a form), or nullptr.
+    TForm* ParentForm() const noexcept;
+    bool ContainsControl(const TControl* control) const noexcept;
+
+    // ---- window ----
+    // The HWND; creates it (and those of the parents) when it does not exist yet.
+    HWND Handle();
+    bool HandleAllocated() const noexcept { return FHandle.Valid(); }
+    void HandleNeeded() { Handle(); }
+    void DestroyHandle() noexcept;
+    LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    void Invalidate();
+    void Update();
+    void Repaint() { Invalidate(); Update(); }
+
+    // ---- bounds (child controls: parent client coordinates; forms: screen) ----
+    int Left() const noexcept { return FLeft; }
+    int Top() const noexcept { return FTop; }
+    int Width() const noexcept { return FWidth; }
+    int Height() const noexcept { return FHeight; }
+    void SetLeft(int v) { SetBounds(v, FTop, FWidth, FHeight); }
+    void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
+    void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
+    void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    RECT BoundsRect() const noexcept { return RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+    void SetBoundsRect(const RECT& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+    // The area children live in, in the control's own coordinates.
+    virtual RECT ClientRect() const;
+    int ClientWidth() const { RECT r = ClientRect(); return r.right - r.left; }
+    int ClientHeight() const { RECT r = ClientRect(); return r.bottom - r.top; }
+    POINT ClientToScreen(POINT p);
+    POINT ScreenToClient(POINT p);
+
+    // ---- alignment ----
+    TAlign Align() const noexcept { return FAlign; }
+    void SetAlign(TAlign align);
+    TMargins* Margins() const noexcept { return FMargins.get(); }
+    bool AlignWithMargins() const noexcept { return FAlignWithMargins; }
+    void SetAlignWithMargins(bool on);
+    // Lays the aligned children out again (skipped while reading, destroying or disabled).
+    void Realign();
+    void DisableAlign() noexcept { ++FAlignDisabled; }
+    void EnableAlign();
+
+    // ---- state ----
+    bool Visible() const noexcept { return FVisible; }
+    virtual void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible, and every parent visible too.
+    bool Showing() const noexcept;
+    bool Enabled() const noexcept { return FEnabled; }
+    virtual void SetEnabled(bool enabled);
+    const std::wstring& Hint() const noexcept { return FHint; }
+    void SetHint(const std::wstring& hint) { FHint = hint; }
+    bool ShowHint() const noexcept { return FShowHint; }
+    void SetShowHint(bool on) { FShowHint = on; }
+    // The window text (a form's caption, a button's label).
+    const std::wstring& Caption() const noexcept { return FCaption; }
+    void SetCaption(const std::wstring& caption);
+    TColor Color() const noexcept { return FColor; }
+    void SetColor(TColor color);
+    TFont* Font() const noexcept { return FFont.get(); }
+    TCursor Cursor() const noexcept { return FCursor; }
+    void SetCursor(TCursor cursor) { FCursor = cursor; }
+    bool MouseInClient() const noexcept { return FMouseInside; }
+
+    // ---- focus ----
+    bool TabStop() const noexcept { return FTabStop; }
+    void SetTabStop(bool on) { FTabStop = on; }
+    // Position among the parent's tab stops; -1 keeps the order of the children list.
+    int TabOrder() const noexcept { return FTabOrder; }
+    void SetTabOrder(int order) { FTabOrder = order; }
+    virtual bool CanFocus() const noexcept;
+    bool Focused() const noexcept;
+    void SetFocus();
+
+    // Events (published as the properties of the same names).
+    TNotifyEvent OnClick, OnResize, OnMouseEnter, OnMouseLeave, OnEnter, OnExit;
+    TMouseEvent OnMouseDown, OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TKeyEvent OnKeyDown, OnKeyUp;
+
+    void Loaded() override;
+
+protected:
+    // The one entry of every message; the base dispatches to the hooks below and DefaultHandler.
+    virtual void WndProc(TMessage& message);
+    void DefaultHandler(TMessage& message);
+    virtual void CreateParams(TCreateParams& params);
+    // Creates the window from CreateParams and then the windows of the children; controls that
+    // must do something once their window exists override it and call the base first.
+    virtual void CreateWnd();
+    // Moves the rectangle in where aligned children must not go (padding); empty in the base.
+    virtual void AdjustClientRect(RECT& rect);
+    // Lays out the aligned children inside rect.
+    virtual void AlignControls(RECT rect);
+    virtual void Resize();
+    virtual void Click();
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void KeyDown(WORD& key, TShiftState shift);
+    virtual void KeyUp(WORD& key, TShiftState shift);
+    void BeforeDestruction() override;
+
+    // Bounds as they are, without side effects (window moves follow the fields).
+    void UpdateBoundsFields(int left, int top, int width, int height) noexcept;
+    void ApplyWindowBounds();
+    void RequestParentAlign();
+    bool FCaptureMouse = true;     // capture while a button is held
+
+private:
+    friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
+    friend class TForm;
+    void InsertControl(TControl* child);
+    void RemoveControl(TControl* child) noexcept;
+    void UpdateZOrder();
+    void CreateChildHandles();
+    void DispatchMouse(TMessage& m);
+
+    TControl* FParent = nullptr;                  // not owned
+    std::vector<TControl*> FControls;             // not owned: the children's owner frees them
+    WindowHandle FHandle;
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    TAlign FAlign = TAlign::None;
+    std::unique_ptr<TMargins> FMargins;
+    bool FAlignWithMargins = false;
+    int FAlignDisabled = 0;
+    bool FAligning = false;
+    bool FAlignPending = false;
+    bool FResizePending = false;
+    bool FVisible = true;
+    bool FEnabled = true;
+    bool FShowHint = false;
+    std::wstring FHint;
+    std::wstring FCaption;
+    TColor FColor = clBtnFace;
+    std::unique_ptr<TFont> FFont;
+    TCursor FCursor = TCursor::Default;
+    bool FTabStop = false;
+    int FTabOrder = -1;
+    bool FMouseInside = false;
+    bool FPressed = false;
+};
+
+// A control that paints itself: WM_PAINT runs Paint with Canvas on the paint DC. Outside a
+// paint, Canvas draws on a DC of the window that is given back after the current message.
+class TCustomControl : public TControl {
+    PLATFORM_CLASS_INFO
+public:
+    explicit TCustomControl(TComponent* owner);
+    ~TCustomControl() override;
+    TCanvas& Canvas();
+
+protected:
+    void WndProc(TMessage& message) override;
+    // Fills the client area with Color; controls draw themselves here.
+    virtual void Paint();
+
+private:
+    std::unique_ptr<TCanvas> FCanvas;
+    HDC FWindowDC = nullptr;
+    bool FPainting = false;
+};
+
+// The control that owns a window, or nullptr for a window of someone else.
+TControl* FindControl(HWND window) noexcept;
+TShiftState KeyboardShift() noexcept;
+
+// The framework's window classes.
+extern const wchar_t* const ControlWindowClass;
+extern const wchar_t* const FormWindowClass;
+LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+} // namespace Platform

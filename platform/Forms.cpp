@@ -1,0 +1,527 @@
+#include "Forms.h"
+#include <algorithm>
+#include "Application.h"
+#include "Graphics.h"
+#include "Screen.h"
+
+namespace Platform {
+
+const TClassInfo& TSizeConstraints::StaticClassInfo()
+{
+    using C = TSizeConstraints;
+    static const TClassInfo info(L"TSizeConstraints", &TPersistent::StaticClassInfo(), {
+        Props::Integer<C>(L"MinWidth", &C::MinWidth, &C::SetMinWidth, 0),
+        Props::Integer<C>(L"MinHeight", &C::MinHeight, &C::SetMinHeight, 0),
+        Props::Integer<C>(L"MaxWidth", &C::MaxWidth, &C::SetMaxWidth, 0),
+        Props::Integer<C>(L"MaxHeight", &C::MaxHeight, &C::SetMaxHeight, 0),
+    });
+    return info;
+}
+
+const TClassInfo& TForm::StaticClassInfo()
+{
+    using C = TForm;
+    static const TClassInfo info(L"TForm", &TCustomControl::StaticClassInfo(), {
+        Props::String<C>(L"Caption", &C::Caption, &C::SetCaption),
+        Props::Boolean<C>(L"Visible", &C::Visible, &C::SetVisible, false),
+        Props::Enumeration<C>(L"BorderStyle", &C::BorderStyle, &C::SetBorderStyle,
+                              {L"None", L"Single", L"Sizeable", L"Dialog", L"ToolWindow", L"SizeToolWin"},
+                              TFormBorderStyle::Sizeable),
+        Props::Set<C>(L"BorderIcons", &C::BorderIcons, &C::SetBorderIcons,
+                      {L"SystemMenu", L"Minimize", L"Maximize"}, biSystemMenu | biMinimize | biMaximize),
+        Props::Enumeration<C>(L"Position", &C::Position, &C::SetPosition,
+                              {L"Designed", L"ScreenCenter", L"MainFormCenter", L"OwnerFormCenter"},
+                              TPosition::Designed),
+        Props::Enumeration<C>(L"WindowState", &C::WindowState, &C::SetWindowState,
+                              {L"Normal", L"Minimized", L"Maximized"}, TWindowState::Normal),
+        Props::Integer<C>(L"ClientWidth", &C::ClientWidth, &C::SetClientWidth, 0),
+        Props::Integer<C>(L"ClientHeight", &C::ClientHeight, &C::SetClientHeight, 0),
+        Props::Boolean<C>(L"AlphaBlend", &C::AlphaBlend, &C::SetAlphaBlend, false),
+        Props::Integer<C>(L"AlphaBlendValue", &C::AlphaBlendValue, &C::SetAlphaBlendValue, 255),
+        Props::Object<C>(L"Constraints", &C::Constraints),
+        Props::Component<C, TControl>(L"ActiveControl", &C::ActiveControl, &C::SetActiveControl),
+        Props::Event<C>(L"OnCreate", &C::OnCreate),
+        Props::Event<C>(L"OnDestroy", &C::OnDestroy),
+        Props::Event<C>(L"OnShow", &C::OnShow),
+        Props::Event<C>(L"OnHide", &C::OnHide),
+        Props::Event<C>(L"OnActivate", &C::OnActivate),
+        Props::Event<C>(L"OnDeactivate", &C::OnDeactivate),
+        Props::Event<C>(L"OnClose", &C::OnClose),
+        Props::Event<C>(L"OnCloseQuery", &C::OnCloseQuery),
+    }, [](TComponent* owner) { return new TForm(owner); });
+    return info;
+}
+
+TForm::TForm(TComponent* owner) : TCustomControl(owner), FConstraints(std::make_unique<TSizeConstraints>())
+{
+    FVisible = false;
+    FCaptureMouse = false;
+    FWidth = 320;
+    FHeight = 240;
+    Screen().AddForm(this);
+}
+
+TForm::~TForm()
+{
+    Screen().RemoveForm(this);
+}
+
+void TForm::BeforeDestruction()
+{
+    if (OnDestroy) GuardedCall([this] { OnDestroy(this); });
+    Screen().RemoveForm(this);
+    if (Application().MainForm() == this) Application().SetMainForm(nullptr);
+    TCustomControl::BeforeDestruction();
+}
+
+void TForm::AfterConstruction()
+{
+    if (OnCreate) GuardedCall([this] { OnCreate(this); });
+}
+
+void AfterFormConstruction(TForm* form)
+{
+    form->AfterConstruction();
+}
+
+HWND FormOwnerWindow(const TForm* form)
+{
+    TApplication& app = Application();
+    if (!app.MainFormOnTaskbar) return app.Handle();
+    TForm* main = app.MainForm();
+    if (!main || main == form) return nullptr;
+    if (auto* ownerForm = dynamic_cast<TForm*>(form->Owner()); ownerForm && ownerForm->HandleAllocated())
+        return ownerForm->Handle();
+    return main->HandleAllocated() ? main->Handle() : nullptr;
+}
+
+void TForm::FrameStyle(DWORD& style, DWORD& exStyle) const noexcept
+{
+    style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    exStyle = 0;
+    bool caption = true;
+    switch (FBorderStyle) {
+    case TFormBorderStyle::None: style |= WS_POPUP; caption = false; break;
+    case TFormBorderStyle::Single: style |= WS_CAPTION | WS_BORDER; break;
+    case TFormBorderStyle::Sizeable: style |= WS_CAPTION | WS_THICKFRAME; break;
+    case TFormBorderStyle::Dialog: style |= WS_CAPTION | DS_MODALFRAME; exStyle |= WS_EX_DLGMODALFRAME; break;
+    case TFormBorderStyle::ToolWindow: style |= WS_CAPTION; exStyle |= WS_EX_TOOLWINDOW; break;
+    case TFormBorderStyle::SizeToolWin: style |= WS_CAPTION | WS_THICKFRAME; exStyle |= WS_EX_TOOLWINDOW; break;
+    }
+    if (caption && (FBorderIcons & biSystemMenu)) {
+        style |= WS_SYSMENU;
+        bool boxes = FBorderStyle == TFormBorderStyle::Single || FBorderStyle == TFormBorderStyle::Sizeable;
+        if (boxes && (FBorderIcons & biMinimize)) style |= WS_MINIMIZEBOX;
+        if (boxes && (FBorderIcons & biMaximize)) style |= WS_MAXIMIZEBOX;
+    }
+    if (FAlphaBlend) exStyle |= WS_EX_LAYERED;
+}
+
+void TForm::CreateParams(TCreateParams& p)
+{
+    TCustomControl::CreateParams(p);
+    p.WinClassName = FormWindowClass;
+    FrameStyle(p.Style, p.ExStyle);
+    if (!Enabled()) p.Style |= WS_DISABLED;
+    if (Parent()) {
+        p.Style = (p.Style & ~WS_POPUP) | WS_CHILD;
+        p.WndParent = Parent()->Handle();
+    } else {
+        p.WndParent = FormOwnerWindow(this);
+        if (!p.WndParent && Application().MainFormOnTaskbar) p.ExStyle |= WS_EX_APPWINDOW;
+    }
+}
+
+void TForm::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    ApplyLayered();
+    if (FPendingClientWidth >= 0 || FPendingClientHeight >= 0) {
+        ApplyClientSize(FPendingClientWidth, FPendingClientHeight);
+    }
+}
+
+SIZE TForm::FrameSize() const
+{
+    if (HandleAllocated()) {
+        RECT wr, cr;
+        HWND h = const_cast<TForm*>(this)->Handle();
+        GetWindowRect(h, &wr);
+        GetClientRect(h, &cr);
+        if (!IsIconic(h)) return SIZE{(wr.right - wr.left) - cr.right, (wr.bottom - wr.top) - cr.bottom};
+    }
+    DWORD style, ex;
+    FrameStyle(style, ex);
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, style, FALSE, ex);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+RECT TForm::ClientRect() const
+{
+    if (HandleAllocated()) {
+        RECT r;
+        GetClientRect(const_cast<TForm*>(this)->Handle(), &r);
+        return r;
+    }
+    SIZE f = FrameSize();
+    return RECT{0, 0, std::max(Width() - int(f.cx), 0), std::max(Height() - int(f.cy), 0)};
+}
+
+void TForm::ApplyClientSize(int width, int height)
+{
+    SIZE f = FrameSize();
+    int w = width >= 0 ? width + f.cx : Width();
+    int h = height >= 0 ? height + f.cy : Height();
+    FPendingClientWidth = FPendingClientHeight = -1;
+    SetBounds(Left(), Top(), w, h);
+}
+
+void TForm::SetClientWidth(int width)
+{
+    if (IsReading() || IsLoading()) { FPendingClientWidth = width; return; }
+    ApplyClientSize(width, -1);
+}
+
+void TForm::SetClientHeight(int height)
+{
+    if (IsReading() || IsLoading()) { FPendingClientHeight = height; return; }
+    ApplyClientSize(-1, height);
+}
+
+void TForm::SetClientSize(int width, int height)
+{
+    if (IsReading() || IsLoading()) { FPendingClientWidth = width; FPendingClientHeight = height; return; }
+    ApplyClientSize(width, height);
+}
+
+void TForm::Loaded()
+{
+    if (FPendingClientWidth >= 0 || FPendingClientHeight >= 0) {
+        int w = FPendingClientWidth, h = FPendingClientHeight;
+        TComponent::Loaded();     // leave the loading state so the size applies
+        ApplyClientSize(w, h);
+    }
+    TCustomControl::Loaded();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style)
+{
+    if (style == FBorderStyle) return;
+    // Keep the client size across the change of frame.
+    RECT c = ClientRect();
+    FBorderStyle = style;
+    if (IsReading() || IsLoading()) return;
+    if (HandleAllocated()) {
+        TCreateParams p;
+        CreateParams(p);
+        SetWindowLongPtrW(Handle(), GWL_STYLE, LONG_PTR(p.Style | (Visible() ? WS_VISIBLE : 0)));
+        SetWindowLongPtrW(Handle(), GWL_EXSTYLE, LONG_PTR(p.ExStyle));
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    ApplyClientSize(c.right - c.left, c.bottom - c.top);
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons)
+{
+    if (icons == FBorderIcons) return;
+    FBorderIcons = icons;
+    if (IsReading() || IsLoading() || !HandleAllocated()) return;
+    TCreateParams p;
+    CreateParams(p);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, LONG_PTR(p.Style | (Visible() ? WS_VISIBLE : 0)));
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TForm::SetWindowState(TWindowState state)
+{
+    if (state == FWindowState) return;
+    FWindowState = state;
+    if (IsReading() || IsLoading() || !HandleAllocated() || !Visible()) return;
+    ShowWindow(Handle(), state == TWindowState::Maximized ? SW_MAXIMIZE
+                         : state == TWindowState::Minimized ? SW_MINIMIZE : SW_RESTORE);
+}
+
+void TForm::ApplyLayered()
+{
+    if (!HandleAllocated()) return;
+    LONG_PTR ex = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
+    if (FAlphaBlend) {
+        if (!(ex & WS_EX_LAYERED)) SetWindowLongPtrW(Handle(), GWL_EXSTYLE, ex | WS_EX_LAYERED);
+        SetLayeredWindowAttributes(Handle(), 0, BYTE(FAlphaBlendValue), LWA_ALPHA);
+    } else if (ex & WS_EX_LAYERED) {
+        SetWindowLongPtrW(Handle(), GWL_EXSTYLE, ex & ~LONG_PTR(WS_EX_LAYERED));
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+}
+
+void TForm::SetAlphaBlend(bool on)
+{
+    if (on == FAlphaBlend) return;
+    FAlphaBlend = on;
+    if (!IsReading() && !IsLoading()) ApplyLayered();
+}
+
+void TForm::SetAlphaBlendValue(int value)
+{
+    value = std::clamp(value, 0, 255);
+    if (value == FAlphaBlendValue) return;
+    FAlphaBlendValue = value;
+    if (!IsReading() && !IsLoading() && FAlphaBlend) ApplyLayered();
+}
+
+void TForm::SetActiveControl(TControl* control)
+{
+    if (control == FActiveControl) return;
+    if (IsReading() || IsLoading() || !Visible()) {
+        FActiveControl = control;
+        return;
+    }
+    if (control && (!ContainsControl(control) || !control->CanFocus()))
+        throw EInvalidOperation(L"Cannot focus a disabled or invisible window");
+    FActiveControl = control;
+    if (control) control->SetFocus();
+}
+
+void TForm::FocusChangedTo(TControl* control) noexcept
+{
+    FActiveControl = control;
+}
+
+void TForm::ControlDestroying(TControl* control) noexcept
+{
+    if (FActiveControl == control) FActiveControl = nullptr;
+}
+
+void TForm::ApplyPosition()
+{
+    if (FPositioned) return;
+    FPositioned = true;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    TForm* over = nullptr;
+    switch (FPosition) {
+    case TPosition::Designed: return;
+    case TPosition::ScreenCenter: {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        break;
+    }
+    case TPosition::MainFormCenter: over = Application().MainForm(); break;
+    case TPosition::OwnerFormCenter: over = dynamic_cast<TForm*>(Owner()); break;
+    }
+    if (over && over != this && over->HandleAllocated()) area = over->BoundsRect();
+    else if (over) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    int left = area.left + ((area.right - area.left) - Width()) / 2;
+    int top = area.top + ((area.bottom - area.top) - Height()) / 2;
+    SetBounds(left, top, Width(), Height());
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (IsReading() || IsLoading()) {
+        FVisible = visible;
+        return;
+    }
+    if (visible == FVisible && (!visible || (HandleAllocated() && IsWindowVisible(Handle())))) return;
+    FVisible = visible;
+    if (Parent()) {
+        // A form placed inside another control behaves like a child control.
+        if (HandleAllocated()) ShowWindow(Handle(), visible ? SW_SHOWNA : SW_HIDE);
+        Perform(CM_VISIBLECHANGED, visible);
+        return;
+    }
+    if (visible) {
+        HandleNeeded();
+        ApplyPosition();
+        int cmd = FWindowState == TWindowState::Maximized ? SW_SHOWMAXIMIZED
+                : FWindowState == TWindowState::Minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+        ShowWindow(Handle(), cmd);
+        Perform(CM_VISIBLECHANGED, 1);
+        if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+        if (OnShow) OnShow(this);
+    } else {
+        if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
+        Perform(CM_VISIBLECHANGED, 0);
+        if (OnHide) OnHide(this);
+    }
+}
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::Close()
+{
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    bool isMain = Application().MainForm() == this;
+    TCloseAction action = isMain ? TCloseAction::Free : TCloseAction::Hide;
+    if (OnClose) OnClose(this, action);
+    if (action == TCloseAction::None) return;
+    if (isMain) {
+        Hide();
+        Application().Terminate();
+        return;
+    }
+    switch (action) {
+    case TCloseAction::Hide: Hide(); break;
+    case TCloseAction::Minimize: SetWindowState(TWindowState::Minimized); break;
+    case TCloseAction::Free: Release(); break;
+    default: break;
+    }
+}
+
+bool TForm::CloseModal()
+{
+    if (!CloseQuery()) return false;
+    TCloseAction action = TCloseAction::Hide;
+    if (OnClose) OnClose(this, action);
+    if (action == TCloseAction::None) return false;
+    if (action == TCloseAction::Free) Release();
+    return true;
+}
+
+namespace {
+struct DisabledWindows {
+    HWND Except;
+    std::vector<HWND> Windows;
+};
+BOOL CALLBACK DisableWindow(HWND h, LPARAM l)
+{
+    auto* d = reinterpret_cast<DisabledWindows*>(l);
+    if (h != d->Except && IsWindowVisible(h) && IsWindowEnabled(h)) {
+        d->Windows.push_back(h);
+        EnableWindow(h, FALSE);
+    }
+    return TRUE;
+}
+} // namespace
+
+TModalResult TForm::ShowModal()
+{
+    if (FModal || (Visible() && HandleAllocated() && IsWindowVisible(Handle())) || !Enabled())
+        throw EInvalidOperation(L"Cannot make a visible window modal");
+    if (GetCapture()) ReleaseCapture();
+    HandleNeeded();
+    HWND previous = GetActiveWindow();
+    DisabledWindows disabled{Handle(), {}};
+    EnumThreadWindows(GetCurrentThreadId(), DisableWindow, reinterpret_cast<LPARAM>(&disabled));
+    FModal = true;
+    FModalResult = mrNone;
+    auto restore = [&] {
+        // Enable the others before hiding, so that Windows activates the previous window.
+        for (HWND h : disabled.Windows)
+            if (IsWindow(h)) EnableWindow(h, TRUE);
+        FModal = false;
+        if (HandleAllocated()) {
+            Hide();
+        }
+        if (previous && IsWindow(previous)) SetActiveWindow(previous);
+    };
+    try {
+        Show();
+        TApplication& app = Application();
+        while (FModalResult == mrNone && !app.Terminated()) {
+            app.HandleMessage();
+            if (FModalResult != mrNone && !CloseModal()) FModalResult = mrNone;
+        }
+        if (app.Terminated() && FModalResult == mrNone) FModalResult = mrCancel;
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return FModalResult;
+}
+
+void TForm::Release()
+{
+    ReleaseComponent(this);
+    Application().PostRelease();
+}
+
+namespace {
+void CollectTabStops(TControl* parent, std::vector<TControl*>& out)
+{
+    std::vector<TControl*> kids(parent->ControlList().begin(), parent->ControlList().end());
+    std::vector<std::pair<int, TControl*>> ordered;
+    for (size_t i = 0; i < kids.size(); ++i)
+        ordered.push_back({kids[i]->TabOrder() >= 0 ? kids[i]->TabOrder() : int(i), kids[i]});
+    std::stable_sort(ordered.begin(), ordered.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [order, c] : ordered) {
+        (void)order;
+        if (c->TabStop() && c->CanFocus()) out.push_back(c);
+        if (c->Visible() && c->Enabled() && !dynamic_cast<TForm*>(c)) CollectTabStops(c, out);
+    }
+}
+} // namespace
+
+void TForm::SelectNext(TControl* current, bool forward)
+{
+    std::vector<TControl*> stops;
+    CollectTabStops(this, stops);
+    if (stops.empty()) return;
+    auto it = std::find(stops.begin(), stops.end(), current);
+    size_t n = stops.size();
+    size_t index;
+    if (it == stops.end()) index = forward ? 0 : n - 1;
+    else index = forward ? (size_t(it - stops.begin()) + 1) % n : (size_t(it - stops.begin()) + n - 1) % n;
+    stops[index]->SetFocus();
+}
+
+void TForm::ReadDescription(std::wstring_view text)
+{
+    Platform::ReadDescription(*this, text, FMethods);
+}
+
+void TForm::ReadDescriptionResource(const std::wstring& name, HMODULE module)
+{
+    std::wstring text = LoadTextResource(name, nullptr, module);
+    Platform::ReadDescription(*this, text, FMethods);
+}
+
+void TForm::WndProc(TMessage& m)
+{
+    switch (m.Msg) {
+    case WM_CLOSE:
+        Close();
+        m.Result = 0;
+        return;
+    case WM_GETMINMAXINFO: {
+        auto* mm = reinterpret_cast<MINMAXINFO*>(m.LParam);
+        if (FConstraints->MinWidth()) mm->ptMinTrackSize.x = FConstraints->MinWidth();
+        if (FConstraints->MinHeight()) mm->ptMinTrackSize.y = FConstraints->MinHeight();
+        if (FConstraints->MaxWidth()) mm->ptMaxTrackSize.x = FConstraints->MaxWidth();
+        if (FConstraints->MaxHeight()) mm->ptMaxTrackSize.y = FConstraints->MaxHeight();
+        m.Result = 0;
+        return;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(m.WParam) != WA_INACTIVE) {
+            Screen().SetActiveForm(this);
+            if (FActiveControl && FActiveControl->CanFocus() && FActiveControl->HandleAllocated())
+                ::SetFocus(FActiveControl->Handle());
+            if (OnActivate) OnActivate(this);
+            m.Result = 0;
+            return;
+        }
+        if (OnDeactivate) OnDeactivate(this);
+        break;
+    case WM_SIZE:
+        if (m.WParam == SIZE_MINIMIZED) FWindowState = TWindowState::Minimized;
+        else if (m.WParam == SIZE_MAXIMIZED) FWindowState = TWindowState::Maximized;
+        else if (m.WParam == SIZE_RESTORED) FWindowState = TWindowState::Normal;
+        break;
+    default:
+        break;
+    }
+    TCustomControl::WndProc(m);
+}
+
+} // namespace Platform

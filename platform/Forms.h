@@ -1,0 +1,139 @@
+// Forms: top-level windows with a border style, caption, client size, position at the screen's
+// centre, a modal nested loop, a close query, and destruction deferred to the next loop turn.
+// A form is usually built from a stored description whose handlers it registers by name.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+#include "Controls.h"
+#include "Description.h"
+
+namespace Platform {
+
+enum class TFormBorderStyle { None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin };
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = unsigned;
+enum class TPosition { Designed, ScreenCenter, MainFormCenter, OwnerFormCenter };
+enum class TWindowState { Normal, Minimized, Maximized };
+enum class TCloseAction { None, Hide, Free, Minimize };
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
+                       mrIgnore = IDIGNORE, mrYes = IDYES, mrNo = IDNO, mrClose = 8;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// Minimum and maximum size of a form; 0 means no limit.
+class TSizeConstraints : public TPersistent {
+    PLATFORM_CLASS_INFO
+public:
+    int MinWidth() const noexcept { return FMinWidth; }
+    int MinHeight() const noexcept { return FMinHeight; }
+    int MaxWidth() const noexcept { return FMaxWidth; }
+    int MaxHeight() const noexcept { return FMaxHeight; }
+    void SetMinWidth(int v) { FMinWidth = std::max(v, 0); }
+    void SetMinHeight(int v) { FMinHeight = std::max(v, 0); }
+    void SetMaxWidth(int v) { FMaxWidth = std::max(v, 0); }
+    void SetMaxHeight(int v) { FMaxHeight = std::max(v, 0); }
+    void Assign(const TPersistent& source) override { AssignProperties(source); }
+
+private:
+    int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
+};
+
+class TForm : public TCustomControl {
+    PLATFORM_CLASS_INFO
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TBorderIcons BorderIcons() const noexcept { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons icons);
+    TPosition Position() const noexcept { return FPosition; }
+    void SetPosition(TPosition position) { FPosition = position; }
+    TWindowState WindowState() const noexcept { return FWindowState; }
+    void SetWindowState(TWindowState state);
+    // Client size; while reading it is kept and applied once the border style is known.
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
+    void SetClientSize(int width, int height);
+    bool AlphaBlend() const noexcept { return FAlphaBlend; }
+    void SetAlphaBlend(bool on);
+    int AlphaBlendValue() const noexcept { return FAlphaBlendValue; }
+    void SetAlphaBlendValue(int value);
+    TSizeConstraints* Constraints() const noexcept { return FConstraints.get(); }
+    TControl* ActiveControl() const noexcept { return FActiveControl; }
+    void SetActiveControl(TControl* control);
+
+    RECT ClientRect() const override;
+    void SetVisible(bool visible) override;
+
+    // Asks OnCloseQuery, then OnClose decides: hide (the default), free (deferred), minimise or
+    // nothing. Closing the main form ends the application's loop.
+    void Close();
+    virtual bool CloseQuery();
+    // Shows the form and runs a nested loop until ModalResult is set; other windows of the
+    // thread are disabled meanwhile. Returns the modal result.
+    TModalResult ShowModal();
+    bool Modal() const noexcept { return FModal; }
+    TModalResult ModalResult() const noexcept { return FModalResult; }
+    void SetModalResult(TModalResult result) { FModalResult = result; }
+    // Frees the form on the next turn of the message loop; safe inside its own handlers.
+    void Release();
+
+    // Moves the focus to the next (or previous) tab stop of the form after current.
+    void SelectNext(TControl* current, bool forward);
+    // The reader binds the description's handler names to this table.
+    TMethodTable& Methods() noexcept { return FMethods; }
+    void ReadDescription(std::wstring_view text);
+    // A description stored as a UTF-8 resource (RT_RCDATA) of the module.
+    void ReadDescriptionResource(const std::wstring& name, HMODULE module = nullptr);
+
+    // Runs once the whole construction is done (CreateForm calls it): fires OnCreate.
+    virtual void AfterConstruction();
+
+    void FocusChangedTo(TControl* control) noexcept;
+    void ControlDestroying(TControl* control) noexcept;
+
+    TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void WndProc(TMessage& message) override;
+    void Loaded() override;
+    void BeforeDestruction() override;
+
+private:
+    void ApplyPosition();
+    void ApplyClientSize(int width, int height);
+    void ApplyLayered();
+    SIZE FrameSize() const;
+    void FrameStyle(DWORD& style, DWORD& exStyle) const noexcept;
+    bool CloseModal();
+
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::Sizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TPosition FPosition = TPosition::Designed;
+    TWindowState FWindowState = TWindowState::Normal;
+    int FPendingClientWidth = -1, FPendingClientHeight = -1;
+    bool FAlphaBlend = false;
+    int FAlphaBlendValue = 255;
+    std::unique_ptr<TSizeConstraints> FConstraints;
+    TControl* FActiveControl = nullptr;     // not owned
+    bool FModal = false;
+    TModalResult FModalResult = mrNone;
+    bool FPositioned = false;
+    TMethodTable FMethods;
+};
+
+// Window-creation helper for forms that are not their own owner's child: the owner window that
+// task-bar ownership gives a new form.
+HWND FormOwnerWindow(const TForm* form);
+
+} // namespace Platform
