@@ -355,6 +355,7 @@ int Run()
     // The interactive error dialog names the product rather than the file the run started from.
     Application().SetTitle(std::wstring(InstallerConfig::AppName) + L" Uninstaller");
     try {
+        // Program load chooses the language; the entry proper starts with the application object.
         SelectStartLanguage();
         Application().Initialize();
         for (int i = 0; i < Quen::Dialogs::DialogButtonCount; ++i)
