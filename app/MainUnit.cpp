@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 #include <memory>
 #include <windows.h>
+#include "Application.h"
 #include "Errors.h"
 #include "Handles.h"
 #include "InstallerConfig.h"
@@ -322,25 +323,41 @@ void FinishIfAutoClose()
 
 namespace {
 // Errors that no step catches end the run here. A silent run shows no window: it names the
-// error on the console it was started from, or only tells it through the exit code.
-[[noreturn]] void ReportUnhandled(const std::wstring& message)
+// error on the console it was started from, or only tells it through the exit code. This is the
+// application's unhandled-error hook for a silent run and the entry's own report before the
+// message loop exists, so both roads end the same way.
+[[noreturn]] void ReportSilentError(const std::exception_ptr& error) noexcept
 {
-    if (InstallerShared::QuietReports()) {
-        if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(L"<!> " + message);
-    } else {
-        MessageBoxW(nullptr, message.c_str(), (std::wstring(InstallerConfig::AppName) + L" Uninstaller").c_str(),
-                    MB_OK | MB_ICONERROR);
+    try {
+        if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(L"<!> " + ExceptionMessage(error));
+    } catch (...) {
+        // The console went away: the exit code still tells the outcome.
     }
+    Halt(1);
+}
+
+// The entry's boundary: the application's hook reports the error (the silent report above, or
+// the error dialog of an interactive run), then the run ends with code 1.
+[[noreturn]] void ReportUnhandled(const std::exception_ptr& error) noexcept
+{
+    Application().HandleException(error);
     Halt(1);
 }
 }
 
 int Run()
 {
-    InstallerShared::SetQuietReports(HasOption(L"silent"));
+    const bool silent = HasOption(L"silent");
+    InstallerShared::SetQuietReports(silent);
     AddExitProc([] { Varn::Languages::AppLocalizations::Global::FreeLanguageManager(); });
+    // The hook is in place before anything can fail, so no error of a silent run shows a window.
+    if (silent) Application().SetOnException(ReportSilentError);
+    // The interactive error dialog names the product rather than the file the run started from.
+    Application().SetTitle(std::wstring(InstallerConfig::AppName) + L" Uninstaller");
     try {
+        // Program load chooses the language; the entry proper starts with the application object.
         SelectStartLanguage();
+        Application().Initialize();
         for (int i = 0; i < Quen::Dialogs::DialogButtonCount; ++i)
             Quen::Dialogs::DialogButtonCaptions[size_t(i)] = LangStr(Quen::Dialogs::DialogButtonKeys[size_t(i)], L"DIALOGS");
         IsElevated = Varn::Windows::IsUserAdmin();
@@ -350,10 +367,8 @@ int Run()
         // The wizard window is not part of this program yet: a run that would open it ends as a
         // closed window does.
         FinishRun();
-    } catch (const Exception& e) {
-        ReportUnhandled(e.Message());
-    } catch (const std::exception& e) {
-        ReportUnhandled(FromUtf8(e.what()));
+    } catch (...) {
+        ReportUnhandled(std::current_exception());
     }
     return ExitCode;
 }

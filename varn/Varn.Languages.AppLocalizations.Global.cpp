@@ -1,4 +1,5 @@
 #include "Varn.Languages.AppLocalizations.Global.h"
+#include "Varn.Languages.AppLocalizations.Objects.h"
 
 namespace Varn::Languages::AppLocalizations::Global {
 
@@ -27,6 +28,12 @@ std::wstring LangStr(const std::wstring& Key, const std::wstring& Page)
 {
     if (!LanguageManager) return MakeTemplate(Page, Key);
     return LanguageManager->S(Key, Page);
+}
+
+void TranslateComponent(Platform::TComponent* Component, int Flags)
+{
+    if (!LanguageManager) return;
+    Objects::TranslateComponent(Component, LanguageManager.get(), Flags);
 }
 
 } // namespace Varn::Languages::AppLocalizations::Global

@@ -5,6 +5,10 @@
 #include <string>
 #include "Varn.Languages.AppLocalizations.h"
 
+namespace Platform {
+class TComponent;
+}
+
 namespace Varn::Languages::AppLocalizations::Global {
 
 // Null until InitLanguageManager; released by FreeLanguageManager and at program end.
@@ -20,5 +24,8 @@ void FreeLanguageManager() noexcept;
 
 // The text of Key on Page, or the template [[Page@Key]] when there is none (or no manager yet).
 std::wstring LangStr(const std::wstring& Key, const std::wstring& Page);
+
+// Objects::TranslateComponent with the process-wide manager; does nothing while there is none.
+void TranslateComponent(Platform::TComponent* Component, int Flags);
 
 } // namespace Varn::Languages::AppLocalizations::Global
