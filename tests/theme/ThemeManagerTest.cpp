@@ -473,3 +473,72 @@ TEST(SystemQueries, DarkModeSupportDegradesSilently)
     std::printf("dark-mode exports %s; high contrast %d\n", DarkModeSupported() ? "present" : "missing",
                 int(IsHighContrast()));
 }
+
+namespace {
+// Waits for this process's message box with the given title, reads the captions of the given
+// buttons and clicks one of them. Gives up (closing any box it finds) after a few seconds so a
+// failing test never hangs on a modal window.
+struct BoxDriver {
+    std::wstring Title;
+    std::vector<int> Ids;
+    int Click;
+    std::vector<std::wstring> Captions;
+    bool Found = false;
+
+    static DWORD WINAPI Run(void* self) noexcept
+    {
+        auto* d = static_cast<BoxDriver*>(self);
+        for (int i = 0; i < 500 && !d->Found; ++i) {
+            HWND box = FindWindowW(L"#32770", d->Title.c_str());
+            DWORD pid = 0;
+            if (box) GetWindowThreadProcessId(box, &pid);
+            if (box && pid == GetCurrentProcessId() && IsWindowVisible(box)) {
+                Sleep(50);   // let the box finish its activation
+                for (int id : d->Ids) {
+                    wchar_t text[64] = {};
+                    GetDlgItemTextW(box, id, text, 64);
+                    d->Captions.push_back(text);
+                }
+                d->Found = true;
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(d->Click, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(box, d->Click)));
+                return 0;
+            }
+            Sleep(10);
+        }
+        return 0;
+    }
+};
+} // namespace
+
+TEST_F(ThemeManagerTest, TheDefaultReportIsAMessageBoxWithTheReportsButtons)
+{
+    Hooks().ShowDialog = {};   // the real box, driven from another thread
+    QNThemeManager& m = Manager();
+    const auto error = std::make_exception_ptr(Platform::EInvalidOperation(L"boxed fault"));
+    struct Case {
+        bool DisplayHalt;
+        std::vector<int> Ids;
+        int Click;
+        std::vector<std::wstring> Captions;
+        bool Copied;
+    };
+    const Case cases[] = {
+        {true, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDTRYAGAIN, {L"Close", L"Copy", L"Halt"}, true},
+        {true, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL, {L"Close", L"Copy", L"Halt"}, false},
+        {false, {IDYES, IDNO}, IDNO, {L"Close", L"Copy"}, true},
+    };
+    for (const Case& c : cases) {
+        Platform::Clipboard().SetAsText(L"before");
+        m.ExceptionDisplayHalt = c.DisplayHalt;
+        BoxDriver driver{L"Application error", c.Ids, c.Click, {}};
+        Platform::KernelHandle thread(CreateThread(nullptr, 0, &BoxDriver::Run, &driver, 0, nullptr));
+        m.ShowException(error);
+        WaitForSingleObject(thread.Get(), 10000);
+        ASSERT_TRUE(driver.Found);
+        EXPECT_EQ(driver.Captions, c.Captions);
+        EXPECT_EQ(Platform::Clipboard().AsText(), c.Copied ? L"boxed fault" : L"before");
+    }
+    EXPECT_EQ(Halts, 0);
+    EXPECT_TRUE(DefaultMessages.empty());
+}
