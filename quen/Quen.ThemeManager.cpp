@@ -38,7 +38,6 @@ struct ButtonRename {
     const wchar_t* Caption;
 };
 thread_local std::vector<ButtonRename> RenameQueue;
-thread_local HHOOK RenameHook = nullptr;
 
 LRESULT CALLBACK RenameProc(int code, WPARAM wParam, LPARAM lParam)
 {
@@ -47,7 +46,7 @@ LRESULT CALLBACK RenameProc(int code, WPARAM wParam, LPARAM lParam)
         for (const ButtonRename& r : RenameQueue) SetDlgItemTextW(box, r.Id, r.Caption);
         RenameQueue.clear();
     }
-    return CallNextHookEx(RenameHook, code, wParam, lParam);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 int MessageBoxDialog(const QNDialogRequest& request)
@@ -71,10 +70,10 @@ int MessageBoxDialog(const QNDialogRequest& request)
     RenameQueue.clear();
     for (size_t i = 0; i < ids.size() && i < request.Buttons.size(); ++i)
         RenameQueue.push_back({ids[i], request.Buttons[i].c_str()});
-    RenameHook = SetWindowsHookExW(WH_CBT, RenameProc, nullptr, GetCurrentThreadId());
+    // Each box has its own hook: an error reported while another report is open nests a box.
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RenameProc, nullptr, GetCurrentThreadId());
     const int result = MessageBoxW(owner, request.Text.c_str(), request.Title.c_str(), type);
-    if (RenameHook) UnhookWindowsHookEx(RenameHook);
-    RenameHook = nullptr;
+    if (hook) UnhookWindowsHookEx(hook);
     RenameQueue.clear();
     if (result == 0) Platform::RaiseLastOSError(GetLastError());
     for (size_t i = 0; i < ids.size(); ++i)
