@@ -57,6 +57,24 @@ protected:
     int Halts = 0;
 };
 
+// The clipboard is shared with every other test program that runs at the same time. Runs action
+// after putting "before" on the clipboard and gives the clipboard's text afterwards; when some
+// other program changed the clipboard meanwhile (more changes than the action's own), tries again.
+std::wstring ClipboardAfter(const std::function<void()>& action, bool copies)
+{
+    std::wstring text;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // How far one write of ours moves the clipboard's sequence number.
+        const DWORD start = GetClipboardSequenceNumber();
+        Platform::Clipboard().SetAsText(L"before");
+        const DWORD before = GetClipboardSequenceNumber();
+        action();
+        text = Platform::Clipboard().AsText();
+        if (GetClipboardSequenceNumber() - before == (copies ? before - start : 0u)) return text;
+    }
+    return text;
+}
+
 } // namespace
 
 TEST_F(ThemeManagerTest, ConstructionState)
@@ -384,13 +402,14 @@ TEST_F(ThemeManagerTest, ReportButtonsAndChoices)
         {"index 2 without halt", false, 2, 0, withoutHalt, 1, 0, false},
     };
     for (const Case& c : cases) {
-        Dialogs.clear();
-        Halts = 0;
-        Platform::Clipboard().SetAsText(L"before");
         m.ExceptionDisplayHalt = c.DisplayHalt;
         ReportAnswer = c.Report;
         QuestionAnswer = c.Question;
-        m.ShowException(error);
+        const std::wstring clipboard = ClipboardAfter([&] {
+            Dialogs.clear();
+            Halts = 0;
+            m.ShowException(error);
+        }, c.Copied);
         ASSERT_EQ(Dialogs.size(), c.DialogCount) << c.What;
         EXPECT_EQ(Dialogs[0].Title, L"Application error") << c.What;
         EXPECT_EQ(Dialogs[0].Text, L"disk on fire") << c.What;
@@ -403,7 +422,7 @@ TEST_F(ThemeManagerTest, ReportButtonsAndChoices)
             EXPECT_EQ(Dialogs[1].Buttons, (std::vector<std::wstring>{L"Yes", L"No"}));
         }
         EXPECT_EQ(Halts, c.Halts) << c.What;
-        EXPECT_EQ(Platform::Clipboard().AsText(), c.Copied ? L"disk on fire" : L"before") << c.What;
+        EXPECT_EQ(clipboard, c.Copied ? L"disk on fire" : L"before") << c.What;
     }
     EXPECT_TRUE(DefaultMessages.empty());
 }
@@ -529,15 +548,17 @@ TEST_F(ThemeManagerTest, TheDefaultReportIsAMessageBoxWithTheReportsButtons)
         {false, {IDYES, IDNO}, IDNO, {L"Close", L"Copy"}, true},
     };
     for (const Case& c : cases) {
-        Platform::Clipboard().SetAsText(L"before");
         m.ExceptionDisplayHalt = c.DisplayHalt;
         BoxDriver driver{L"Application error", c.Ids, c.Click, {}};
-        Platform::KernelHandle thread(CreateThread(nullptr, 0, &BoxDriver::Run, &driver, 0, nullptr));
-        m.ShowException(error);
-        WaitForSingleObject(thread.Get(), 10000);
+        const std::wstring clipboard = ClipboardAfter([&] {
+            driver = BoxDriver{L"Application error", c.Ids, c.Click, {}};
+            Platform::KernelHandle thread(CreateThread(nullptr, 0, &BoxDriver::Run, &driver, 0, nullptr));
+            m.ShowException(error);
+            WaitForSingleObject(thread.Get(), 10000);
+        }, c.Copied);
         ASSERT_TRUE(driver.Found);
         EXPECT_EQ(driver.Captions, c.Captions);
-        EXPECT_EQ(Platform::Clipboard().AsText(), c.Copied ? L"boxed fault" : L"before");
+        EXPECT_EQ(clipboard, c.Copied ? L"boxed fault" : L"before");
     }
     EXPECT_EQ(Halts, 0);
     EXPECT_TRUE(DefaultMessages.empty());
