@@ -1,6 +1,8 @@
 #include "Quen.Colors.h"
 #include <algorithm>
 #include <windows.h>
+#include "Components.h"
+#include "Quen.ThemeManager.h"
 
 namespace Quen::Colors {
 
@@ -45,6 +47,339 @@ TColor ColorBlend(TColor color1, TColor color2, uint8_t amount)
 {
     auto mix = [amount](int a, int b) { return a + int(amount) * (b - a) / 255; };
     return Rgb(mix(Red(color1), Red(color2)), mix(Green(color1), Green(color2)), mix(Blue(color1), Blue(color2)));
+}
+
+} // namespace Quen::Colors
+
+// ---- Colour tables and resolved sets ------------------------------------------------------------
+
+namespace Quen::Colors {
+
+using Platform::TClassInfo;
+using Platform::TPersistent;
+namespace Props = Platform::Props;
+
+namespace {
+bool InRange(int index, int count) noexcept { return index >= 0 && index < count; }
+int StateIndex(QNControlState state) noexcept { return int(state); }
+}
+
+// ---- QNPersistentColor ----
+
+const TClassInfo& QNPersistentColor::StaticClassInfo()
+{
+    static const TClassInfo info(L"QNPersistentColor", &TPersistent::StaticClassInfo(), {});
+    return info;
+}
+
+void QNPersistentColor::Assign(const TPersistent& source)
+{
+    if (dynamic_cast<const QNPersistentColor*>(&source)) AssignProperties(source);
+    else TPersistent::Assign(source);
+}
+
+void QNPersistentColor::NotifyOwner()
+{
+    if (!FOwner) return;
+    auto* target = dynamic_cast<Quen::ThemeManager::IQNComponent*>(FOwner);
+    if (!target) return;
+    if (auto* component = dynamic_cast<Platform::TComponent*>(FOwner); component && component->IsReading())
+        return;
+    target->UpdateTheme(true);
+}
+
+void QNPersistentColor::SetEnabledNotify(bool value)
+{
+    if (value == FEnable) return;
+    FEnable = value;
+    NotifyOwner();
+}
+
+// ---- QNColorSets ----
+
+const TClassInfo& QNColorSets::StaticClassInfo()
+{
+    using C = QNColorSets;
+    static const TClassInfo info(L"QNColorSets", &QNPersistentColor::StaticClassInfo(), {
+        Props::Boolean<C>(L"Enabled", &C::Enabled, &C::SetEnabled, false),
+        Props::Color<C>(L"Accent", &C::Accent, &C::SetAccent, 0xD47800),
+        Props::Color<C>(L"LightBackGround", &C::LightBackGround, &C::SetLightBackGround, 0xF3F3F3),
+        Props::Color<C>(L"LightForeGround", &C::LightForeGround, &C::SetLightForeGround, 0x1B1B1A),
+        Props::Color<C>(L"DarkBackGround", &C::DarkBackGround, &C::SetDarkBackGround, 0x202020),
+        Props::Color<C>(L"DarkForeGround", &C::DarkForeGround, &C::SetDarkForeGround, 0xFFFFFF),
+    });
+    return info;
+}
+
+QNColorSets::QNColorSets(bool FocusControl)
+{
+    LoadDefaults(FocusControl);
+}
+
+QNColorSets::QNColorSets(TPersistent* owner, bool FocusControl) : QNPersistentColor(owner)
+{
+    LoadDefaults(FocusControl);
+}
+
+QNColorSets::QNColorSets(TPersistent* owner) : QNPersistentColor(owner) {}
+
+void QNColorSets::LoadDefaults(bool FocusControl) noexcept
+{
+    FColors[0] = 0xD47800;
+    FColors[1] = FocusControl ? 0xFBFBFB : 0xF3F3F3;
+    FColors[2] = 0x1B1B1A;
+    FColors[3] = FocusControl ? 0x2B2B2B : 0x202020;
+    FColors[4] = 0xFFFFFF;
+}
+
+void QNColorSets::SetColor(int index, TColor value)
+{
+    if (InRange(index, ColorCount)) FColors[index] = value;
+    NotifyOwner();
+}
+
+TColor QNColorSets::GetColor(int index) const noexcept
+{
+    return InRange(index, ColorCount) ? FColors[index] : 0;
+}
+
+// ---- QNCompleteColorSets ----
+
+const TClassInfo& QNCompleteColorSets::StaticClassInfo()
+{
+    using C = QNCompleteColorSets;
+    static const TClassInfo info(L"QNCompleteColorSets", &QNColorSets::StaticClassInfo(), {
+        Props::Color<C>(L"LightBackGroundInterior", &C::LightBackGroundInterior, &C::SetLightBackGroundInterior, 0xFBFBFB),
+        Props::Color<C>(L"DarkBackGroundInterior", &C::DarkBackGroundInterior, &C::SetDarkBackGroundInterior, 0x2B2B2B),
+    });
+    return info;
+}
+
+QNCompleteColorSets::QNCompleteColorSets() : QNColorSets(false) {}
+
+QNCompleteColorSets::QNCompleteColorSets(TPersistent* owner) : QNColorSets(false)
+{
+    FOwner = owner;
+}
+
+void QNCompleteColorSets::SetLightBackGroundInterior(TColor v)
+{
+    FLightBackGroundInterior = v;
+    NotifyOwner();
+}
+
+void QNCompleteColorSets::SetDarkBackGroundInterior(TColor v)
+{
+    FDarkBackGroundInterior = v;
+    NotifyOwner();
+}
+
+// ---- QNColorSet / QNCompleteColorSet ----
+
+const TClassInfo& QNColorSet::StaticClassInfo()
+{
+    using C = QNColorSet;
+    static const TClassInfo info(L"QNColorSet", &QNPersistentColor::StaticClassInfo(), {
+        Props::Color<C>(L"Accent", &C::Accent, &C::SetAccent, 0xD47800),
+        Props::Color<C>(L"BackGround", &C::BackGround, &C::SetBackGround, 0),
+        Props::Color<C>(L"ForeGround", &C::ForeGround, &C::SetForeGround, 0),
+    });
+    return info;
+}
+
+QNColorSet::QNColorSet(TPersistent* owner, const QNColorSets& table, bool DarkColor) : QNPersistentColor(owner)
+{
+    LoadFrom(table, DarkColor);
+}
+
+void QNColorSet::LoadFrom(const QNColorSets& table, bool DarkColor)
+{
+    FAccent = table.Accent();
+    FBackGround = DarkColor ? table.DarkBackGround() : table.LightBackGround();
+    FForeGround = DarkColor ? table.DarkForeGround() : table.LightForeGround();
+}
+
+const TClassInfo& QNCompleteColorSet::StaticClassInfo()
+{
+    using C = QNCompleteColorSet;
+    static const TClassInfo info(L"QNCompleteColorSet", &QNColorSet::StaticClassInfo(), {
+        Props::Color<C>(L"BackGroundInterior", &C::BackGroundInterior, &C::SetBackGroundInterior, 0),
+    });
+    return info;
+}
+
+void QNCompleteColorSet::LoadFrom(const QNCompleteColorSets& table, bool DarkColor)
+{
+    QNColorSet::LoadFrom(table, DarkColor);
+    FBackGroundInterior = DarkColor ? table.DarkBackGroundInterior() : table.LightBackGroundInterior();
+}
+
+// ---- QNColorStateSets / QNColorStateSet ----
+
+const TClassInfo& QNColorStateSets::StaticClassInfo()
+{
+    using C = QNColorStateSets;
+    static const TClassInfo info(L"QNColorStateSets", &QNPersistentColor::StaticClassInfo(), {
+        Props::Boolean<C>(L"Enabled", &C::Enabled, &C::SetEnabled, false),
+        Props::Color<C>(L"Accent", &C::Accent, &C::SetAccent, 0xD47800),
+        Props::Color<C>(L"LightBackgroundNone", &C::LightBackgroundNone, &C::SetLightBackgroundNone, 0x8B8B8B),
+        Props::Color<C>(L"LightBackgroundHover", &C::LightBackgroundHover, &C::SetLightBackgroundHover, 0x9F9F9F),
+        Props::Color<C>(L"LightBackgroundPress", &C::LightBackgroundPress, &C::SetLightBackgroundPress, 0x757575),
+        Props::Color<C>(L"LightForeGroundNone", &C::LightForeGroundNone, &C::SetLightForeGroundNone, 0x1B1B1B),
+        Props::Color<C>(L"LightForeGroundHover", &C::LightForeGroundHover, &C::SetLightForeGroundHover, 0x1B1B1B),
+        Props::Color<C>(L"LightForeGroundPress", &C::LightForeGroundPress, &C::SetLightForeGroundPress, 0x878787),
+        Props::Color<C>(L"DarkBackGroundNone", &C::DarkBackGroundNone, &C::SetDarkBackGroundNone, 0xA29F9D),
+        Props::Color<C>(L"DarkBackGroundHover", &C::DarkBackGroundHover, &C::SetDarkBackGroundHover, 0xB7B5B3),
+        Props::Color<C>(L"DarkBackGroundPress", &C::DarkBackGroundPress, &C::SetDarkBackGroundPress, 0x8D8987),
+        Props::Color<C>(L"DarkForeGroundNone", &C::DarkForeGroundNone, &C::SetDarkForeGroundNone, 0xFFFFFF),
+        Props::Color<C>(L"DarkForeGroundHover", &C::DarkForeGroundHover, &C::SetDarkForeGroundHover, 0xFFFFFF),
+        Props::Color<C>(L"DarkForeGroundPress", &C::DarkForeGroundPress, &C::SetDarkForeGroundPress, 0xCECECE),
+    });
+    return info;
+}
+
+QNColorStateSets::QNColorStateSets()
+    : FAccent(0xD47800),
+      FColors{0x8B8B8B, 0x9F9F9F, 0x757575, 0x1B1B1B, 0x1B1B1B, 0x878787,
+              0xA29F9D, 0xB7B5B3, 0x8D8987, 0xFFFFFF, 0xFFFFFF, 0xCECECE}
+{
+}
+
+void QNColorStateSets::SetColor(int index, TColor value)
+{
+    if (InRange(index, ColorCount)) FColors[index] = value;
+    NotifyOwner();
+}
+
+TColor QNColorStateSets::ColorAt(int index) const noexcept
+{
+    return InRange(index, ColorCount) ? FColors[index] : 0;
+}
+
+TColor QNColorStateSets::GetColor(bool DarkTheme, bool Foreground, QNControlState state) const noexcept
+{
+    return ColorAt((DarkTheme ? 6 : 0) + (Foreground ? 3 : 0) + StateIndex(state));
+}
+
+const TClassInfo& QNColorStateSet::StaticClassInfo()
+{
+    using C = QNColorStateSet;
+    static const TClassInfo info(L"QNColorStateSet", &QNPersistentColor::StaticClassInfo(), {
+        Props::Boolean<C>(L"Enabled", &C::Enabled, &C::SetEnabled, false),
+        Props::Color<C>(L"Accent", &C::Accent, &C::SetAccent, 0),
+        Props::Color<C>(L"BackgroundNone", &C::BackgroundNone, &C::SetBackgroundNone, 0),
+        Props::Color<C>(L"BackgroundHover", &C::BackgroundHover, &C::SetBackgroundHover, 0),
+        Props::Color<C>(L"BackgroundPress", &C::BackgroundPress, &C::SetBackgroundPress, 0),
+        Props::Color<C>(L"ForeGroundNone", &C::ForeGroundNone, &C::SetForeGroundNone, 0),
+        Props::Color<C>(L"ForeGroundHover", &C::ForeGroundHover, &C::SetForeGroundHover, 0),
+        Props::Color<C>(L"ForeGroundPress", &C::ForeGroundPress, &C::SetForeGroundPress, 0),
+    });
+    return info;
+}
+
+void QNColorStateSet::LoadFrom(const QNColorStateSets& table, bool DarkColor)
+{
+    FAccent = table.Accent();
+    const int first = DarkColor ? 6 : 0;
+    for (int i = 0; i < ColorCount; ++i) FColors[i] = table.ColorAt(first + i);
+}
+
+TColor QNColorStateSet::ColorAt(int index) const noexcept
+{
+    return InRange(index, ColorCount) ? FColors[index] : 0;
+}
+
+void QNColorStateSet::SetColorAt(int index, TColor value) noexcept
+{
+    if (InRange(index, ColorCount)) FColors[index] = value;
+}
+
+TColor QNColorStateSet::GetColor(bool Foreground, QNControlState state) const noexcept
+{
+    return ColorAt((Foreground ? 3 : 0) + StateIndex(state));
+}
+
+// ---- QNSingleColorStateSets / QNSingleColorStateSet ----
+
+const TClassInfo& QNSingleColorStateSets::StaticClassInfo()
+{
+    using C = QNSingleColorStateSets;
+    static const TClassInfo info(L"QNSingleColorStateSets", &QNPersistentColor::StaticClassInfo(), {
+        Props::Boolean<C>(L"Enabled", &C::Enabled, &C::SetEnabled, false),
+        Props::Color<C>(L"Accent", &C::Accent, &C::SetAccent, 0xD47800),
+        Props::Color<C>(L"LightNone", &C::LightNone, &C::SetLightNone, 0x8B8B8B),
+        Props::Color<C>(L"LightHover", &C::LightHover, &C::SetLightHover, 0x9F9F9F),
+        Props::Color<C>(L"LightPress", &C::LightPress, &C::SetLightPress, 0x757575),
+        Props::Color<C>(L"DarkNone", &C::DarkNone, &C::SetDarkNone, 0xA29F9D),
+        Props::Color<C>(L"DarkHover", &C::DarkHover, &C::SetDarkHover, 0xB7B5B3),
+        Props::Color<C>(L"DarkPress", &C::DarkPress, &C::SetDarkPress, 0x8D8987),
+    });
+    return info;
+}
+
+QNSingleColorStateSets::QNSingleColorStateSets()
+    : FAccent(0xD47800), FColors{0x8B8B8B, 0x9F9F9F, 0x757575, 0xA29F9D, 0xB7B5B3, 0x8D8987}
+{
+}
+
+void QNSingleColorStateSets::SetColor(int index, TColor value)
+{
+    if (InRange(index, ColorCount)) FColors[index] = value;
+    NotifyOwner();
+}
+
+TColor QNSingleColorStateSets::ColorAt(int index) const noexcept
+{
+    return InRange(index, ColorCount) ? FColors[index] : 0;
+}
+
+TColor QNSingleColorStateSets::GetColor(bool DarkTheme, QNControlState state) const noexcept
+{
+    return ColorAt((DarkTheme ? 3 : 0) + StateIndex(state));
+}
+
+const TClassInfo& QNSingleColorStateSet::StaticClassInfo()
+{
+    using C = QNSingleColorStateSet;
+    static const TClassInfo info(L"QNSingleColorStateSet", &QNPersistentColor::StaticClassInfo(), {
+        Props::Boolean<C>(L"Enabled", &C::Enabled, &C::SetEnabled, false),
+        Props::Color<C>(L"Accent", &C::Accent, &C::SetAccent, 0),
+        Props::Color<C>(L"None", &C::None, &C::SetNone, 0),
+        Props::Color<C>(L"Hover", &C::Hover, &C::SetHover, 0),
+        Props::Color<C>(L"Press", &C::Press, &C::SetPress, 0),
+    });
+    return info;
+}
+
+void QNSingleColorStateSet::LoadColors(TColor None, TColor Hover, TColor Press) noexcept
+{
+    FNone = None;
+    FHover = Hover;
+    FPress = Press;
+}
+
+void QNSingleColorStateSet::LoadColors(const QNSingleColorStateSets& table, bool DarkTheme) noexcept
+{
+    LoadColors(table.GetColor(DarkTheme, QNControlState::None), table.GetColor(DarkTheme, QNControlState::Hover),
+               table.GetColor(DarkTheme, QNControlState::Press));
+}
+
+TColor QNSingleColorStateSet::GetColor(QNControlState state) const noexcept
+{
+    switch (state) {
+    case QNControlState::None: return FNone;
+    case QNControlState::Hover: return FHover;
+    case QNControlState::Press: return FPress;
+    }
+    return 0;
+}
+
+void QNSingleColorStateSet::CopyFrom(const QNSingleColorStateSet& source) noexcept
+{
+    FAccent = source.FAccent;
+    FNone = source.FNone;
+    FHover = source.FHover;
+    FPress = source.FPress;
 }
 
 } // namespace Quen::Colors
