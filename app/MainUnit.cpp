@@ -7,6 +7,7 @@
 #include "InstallerConfig.h"
 #include "InstallerShared.h"
 #include "Quen.Dialogs.h"
+#include "Quen.ThemeManager.h"
 #include "Registry.h"
 #include "Runtime.h"
 #include "Strings.h"
@@ -340,6 +341,7 @@ namespace {
 // the error dialog of an interactive run), then the run ends with code 1.
 [[noreturn]] void ReportUnhandled(const std::exception_ptr& error) noexcept
 {
+    if (InstallerShared::QuietReports()) ReportSilentError(error);
     Application().HandleException(error);
     Halt(1);
 }
@@ -350,12 +352,14 @@ int Run()
     const bool silent = HasOption(L"silent");
     InstallerShared::SetQuietReports(silent);
     AddExitProc([] { Varn::Languages::AppLocalizations::Global::FreeLanguageManager(); });
-    // The hook is in place before anything can fail, so no error of a silent run shows a window.
-    if (silent) Application().SetOnException(ReportSilentError);
     // The interactive error dialog names the product rather than the file the run started from.
     Application().SetTitle(std::wstring(InstallerConfig::AppName) + L" Uninstaller");
     try {
-        // Program load chooses the language; the entry proper starts with the application object.
+        // Program load: the kit's theme manager, which becomes the handler of unhandled errors,
+        // then the interface language.
+        Quen::ThemeManager::CreateThemeManager();
+        // A silent run shows no window: its own hook replaces the theme manager's.
+        if (silent) Application().SetOnException(ReportSilentError);
         SelectStartLanguage();
         Application().Initialize();
         for (int i = 0; i < Quen::Dialogs::DialogButtonCount; ++i)
