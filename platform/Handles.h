@@ -75,6 +75,10 @@ struct WindowTraits {
     static HWND Invalid() noexcept { return nullptr; }
     static void Close(HWND h) noexcept { DestroyWindow(h); }
 };
+struct HookTraits {                    // SetWindowsHookEx
+    static HHOOK Invalid() noexcept { return nullptr; }
+    static void Close(HHOOK h) noexcept { UnhookWindowsHookEx(h); }
+};
 
 using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using FileHandle = UniqueHandle<HANDLE, FileHandleTraits>;
@@ -90,6 +94,7 @@ using RegionHandle = UniqueHandle<HRGN, GdiObjectTraits<HRGN>>;
 using MemoryDC = UniqueHandle<HDC, MemoryDCTraits>;
 using IconHandle = UniqueHandle<HICON, IconTraits>;
 using WindowHandle = UniqueHandle<HWND, WindowTraits>;
+using HookHandle = UniqueHandle<HHOOK, HookTraits>;
 
 // A DC lent by GetDC / GetWindowDC, given back with ReleaseDC.
 class WindowDC {

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "Clipboard.h"
 #include "Forms.h"
+#include "Handles.h"
 #include "Quen.Registry.h"
 #include "Registry.h"
 #include "Screen.h"
@@ -71,9 +72,9 @@ int MessageBoxDialog(const QNDialogRequest& request)
     for (size_t i = 0; i < ids.size() && i < request.Buttons.size(); ++i)
         RenameQueue.push_back({ids[i], request.Buttons[i].c_str()});
     // Each box has its own hook: an error reported while another report is open nests a box.
-    HHOOK hook = SetWindowsHookExW(WH_CBT, RenameProc, nullptr, GetCurrentThreadId());
+    Platform::HookHandle hook(SetWindowsHookExW(WH_CBT, RenameProc, nullptr, GetCurrentThreadId()));
     const int result = MessageBoxW(owner, request.Text.c_str(), request.Title.c_str(), type);
-    if (hook) UnhookWindowsHookEx(hook);
+    hook.Reset();
     RenameQueue.clear();
     if (result == 0) Platform::RaiseLastOSError(GetLastError());
     for (size_t i = 0; i < ids.size(); ++i)
@@ -442,13 +443,9 @@ DarkModeState& DarkMode()
 
 bool DarkModeBuild(uint32_t build)
 {
-    // The builds that shipped the dark-mode exports, newest first; the first one reached passes.
-    static const uint32_t builds[] = {20348, 19045, 19044, 19043, 19042, 19041, 18363, 18362, 17763};
+    // The dark-mode exports first shipped with Windows 10 1809 (build 17763).
     const RTL_OSVERSIONINFOW info = RealVersion();
-    if (info.dwMajorVersion != 10 || info.dwMinorVersion != 0) return false;
-    for (uint32_t b : builds)
-        if (build >= b) return true;
-    return false;
+    return info.dwMajorVersion == 10 && info.dwMinorVersion == 0 && build >= 17763;
 }
 
 template <typename F>
