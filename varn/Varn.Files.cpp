@@ -4,6 +4,7 @@
 #include <knownfolders.h>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include "Errors.h"
 #include "Handles.h"
 #include "Registry.h"
@@ -246,10 +247,13 @@ bool RemoveUnixLink(const std::wstring& path, DWORD& error)
     auto unixName = reinterpret_cast<UnixNameFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName) { error = ERROR_NOT_SUPPORTED; return false; }
-    char* name = unixName(path.c_str());
+    // Wine gives the name from the process heap; the caller frees it.
+    struct HeapFreer {
+        void operator()(char* p) const noexcept { HeapFree(GetProcessHeap(), 0, p); }
+    };
+    std::unique_ptr<char, HeapFreer> name(unixName(path.c_str()));
     if (!name) { error = ERROR_PATH_NOT_FOUND; return false; }
-    std::wstring target = FromUtf8(name);
-    HeapFree(GetProcessHeap(), 0, name);
+    const std::wstring target = FromUtf8(name.get());
     if (target.empty() || target.front() != L'/' || target.find(L'"') != std::wstring::npos) {
         error = ERROR_INVALID_NAME;
         return false;
@@ -263,8 +267,7 @@ bool RemoveUnixLink(const std::wstring& path, DWORD& error)
         error = GetLastError();
         return false;
     }
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    const KernelHandle thread(info.hThread), process(info.hProcess);
     for (int waited = 0; waited < 5000; waited += 10) {
         if (!EntryPresent(path)) return true;
         Sleep(10);
@@ -502,11 +505,14 @@ std::wstring NormaliseFolder(std::wstring path)
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id)
 {
+    struct TaskMemFreer {
+        void operator()(wchar_t* p) const noexcept { CoTaskMemFree(p); }
+    };
     PWSTR raw = nullptr;
-    std::wstring out;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw)) && raw) out = raw;
-    CoTaskMemFree(raw);
-    return out;
+    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw);
+    // The call hands out its buffer also when it fails.
+    const std::unique_ptr<wchar_t, TaskMemFreer> owned(raw);
+    return SUCCEEDED(hr) && owned ? std::wstring(owned.get()) : std::wstring();
 }
 
 std::vector<std::wstring> SystemFolders()
