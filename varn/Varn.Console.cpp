@@ -12,7 +12,9 @@ using namespace Platform;
 
 namespace {
 bool ConsoleConnected = false;
-HANDLE Output = nullptr;      // opened on the first write after attaching
+HANDLE Output = nullptr;      // where lines go, chosen on the first write; not owned
+FileHandle OwnedConsole;      // the CONOUT$ handle opened after attaching, when that is Output
+HANDLE StdOutputBefore = nullptr;
 
 // Where the lines go. When standard output already leads somewhere (a pipe, a file, or a
 // console the process was given), write there: attaching and reopening CONOUT$ would lose it.
@@ -25,11 +27,12 @@ HANDLE OutputHandle()
         Output = inherited;
         return Output;
     }
-    HANDLE conout = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    if (conout != INVALID_HANDLE_VALUE) {
-        SetStdHandle(STD_OUTPUT_HANDLE, conout);
-        Output = conout;
+    OwnedConsole.Reset(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    if (OwnedConsole) {
+        StdOutputBefore = inherited;
+        SetStdHandle(STD_OUTPUT_HANDLE, OwnedConsole.Get());
+        Output = OwnedConsole.Get();
     }
     return Output;
 }
@@ -78,7 +81,11 @@ bool sysconsole::Connect(bool force)
 void sysconsole::Disconnect()
 {
     ConsoleConnected = false;
-    if (Output && Output != GetStdHandle(STD_OUTPUT_HANDLE)) CloseHandle(Output);
+    // The console handle was made standard output; give that its old value before closing.
+    if (OwnedConsole) {
+        SetStdHandle(STD_OUTPUT_HANDLE, StdOutputBefore);
+        OwnedConsole.Reset();
+    }
     Output = nullptr;
     FreeConsole();
 }
