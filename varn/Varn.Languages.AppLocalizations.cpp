@@ -170,13 +170,13 @@ bool TLanguageManager::TryStringN(const std::wstring& AString, const std::wstrin
         InitializePage(APage);
         page = findPage();
     }
-    for (const auto& record : page->Value) {
-        if (record.ID == AString) {
-            Value = record.Value;
-            return true;
-        }
-    }
-    return false;
+    // The page is sorted by key when read: the first record of a key is found by halving.
+    const auto& table = page->Value;
+    const auto record = std::lower_bound(table.begin(), table.end(), AString,
+                                         [](const auto& entry, const std::wstring& key) { return entry.ID < key; });
+    if (record == table.end() || record->ID != AString) return false;
+    Value = record->Value;
+    return true;
 }
 
 std::wstring TLanguageManager::StringN(const std::wstring& AString, const std::wstring& APage)
