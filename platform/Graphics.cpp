@@ -660,8 +660,7 @@ void TPicture::Assign(const TPersistent& source)
         Clear();
         if (OnChange) OnChange(this);
     } else {
-        std::vector<uint8_t> copy = p->FData;
-        LoadFromBuffer(copy.data(), copy.size());
+        LoadFromBuffer(p->FData.data(), p->FData.size());   // copies the bytes before it clears this one
     }
 }
 
