@@ -138,7 +138,7 @@ HWND TApplication::Handle()
         static bool registered = false;
         if (!registered) {
             WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
+            wc.cbSize = sizeof(wc);
             wc.lpfnWndProc = DefWindowProcW;
             wc.hInstance = GetModuleHandleW(nullptr);
             wc.lpszClassName = L"PlatformApplication";
