@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "Graphics.h"
+#include "Strings.h"
 #include "Threads.h"
 
 namespace Platform {
@@ -115,9 +116,7 @@ void TApplication::Initialize()
     if (FTitle.empty()) {
         wchar_t path[MAX_PATH] = L"";
         GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring name = path;
-        size_t slash = name.find_last_of(L"\\/");
-        if (slash != std::wstring::npos) name.erase(0, slash + 1);
+        std::wstring name = ExtractFileName(path);
         size_t dot = name.rfind(L'.');
         if (dot != std::wstring::npos) name.erase(dot);
         FTitle = name;
@@ -139,7 +138,7 @@ HWND TApplication::Handle()
         static bool registered = false;
         if (!registered) {
             WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
+            wc.cbSize = sizeof(wc);
             wc.lpfnWndProc = DefWindowProcW;
             wc.hInstance = GetModuleHandleW(nullptr);
             wc.lpszClassName = L"PlatformApplication";

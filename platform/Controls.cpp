@@ -790,15 +790,24 @@ TCustomControl::TCustomControl(TComponent* owner) : TControl(owner), FCanvas(std
 
 TCustomControl::~TCustomControl()
 {
-    FCanvas->SetHandle(nullptr);
-    if (FWindowDC) ReleaseDC(HandleAllocated() ? Handle() : nullptr, FWindowDC);
+    ReturnWindowDC();
+}
+
+void TCustomControl::ReturnWindowDC()
+{
+    if (!FWindowDC) return;
+    FCanvas->SetHandle(nullptr);   // puts the canvas objects out of the DC before it goes back
+    FWindowDC.reset();
 }
 
 TCanvas& TCustomControl::Canvas()
 {
     if (!FPainting && !FWindowDC && HandleAllocated()) {
-        FWindowDC = GetDC(Handle());
-        FCanvas->SetHandle(FWindowDC);
+        FWindowDC.emplace(Handle());
+        if (FWindowDC->Get())
+            FCanvas->SetHandle(FWindowDC->Get());
+        else
+            FWindowDC.reset();
     }
     return *FCanvas;
 }
@@ -820,11 +829,7 @@ void TCustomControl::WndProc(TMessage& m)
         m.Result = 1;    // Paint covers the whole client area
         return;
     case WM_PAINT: {
-        if (FWindowDC) {
-            FCanvas->SetHandle(nullptr);
-            ReleaseDC(window, FWindowDC);
-            FWindowDC = nullptr;
-        }
+        ReturnWindowDC();
         PaintDC dc(window);
         FCanvas->SetHandle(dc.Get());
         FPainting = true;
@@ -840,18 +845,12 @@ void TCustomControl::WndProc(TMessage& m)
         m.Result = 0;
         return;
     }
-    case WM_NCDESTROY:
-        break;
     default:
         break;
     }
     TControl::WndProc(m);
     // A window DC lent to Canvas outside a paint goes back after the message that used it.
-    if (FWindowDC && !FPainting && HandleAllocated()) {
-        FCanvas->SetHandle(nullptr);
-        ReleaseDC(window, FWindowDC);
-        FWindowDC = nullptr;
-    }
+    if (!FPainting) ReturnWindowDC();
 }
 
 } // namespace Platform

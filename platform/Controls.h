@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -256,8 +257,11 @@ protected:
     virtual void Paint();
 
 private:
+    // Detaches Canvas from the window DC lent outside a paint and gives that DC back.
+    void ReturnWindowDC();
+
     std::unique_ptr<TCanvas> FCanvas;
-    HDC FWindowDC = nullptr;
+    std::optional<WindowDC> FWindowDC;   // engaged only while Canvas draws outside a paint
     bool FPainting = false;
 };
 

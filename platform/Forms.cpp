@@ -396,7 +396,13 @@ BOOL CALLBACK DisableWindow(HWND h, LPARAM l)
 {
     auto* d = reinterpret_cast<DisabledWindows*>(l);
     if (h != d->Except && IsWindowVisible(h) && IsWindowEnabled(h)) {
-        d->Windows.push_back(h);
+        // Called by Windows: nothing may unwind through it. A window is disabled only once it is
+        // on the list, so every disabled window is enabled again.
+        try {
+            d->Windows.push_back(h);
+        } catch (...) {
+            return FALSE;
+        }
         EnableWindow(h, FALSE);
     }
     return TRUE;

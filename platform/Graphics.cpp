@@ -72,23 +72,21 @@ void TFont::SetHeight(int height)
     Changed();
 }
 
-namespace {
-int ScreenDpi()
+int ScreenPixelsPerInch() noexcept
 {
     WindowDC dc(nullptr);
-    int dpi = GetDeviceCaps(dc.Get(), LOGPIXELSY);
+    int dpi = dc.Get() ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : 96;
 }
-} // namespace
 
 int TFont::Size() const
 {
-    return -MulDiv(FHeight, 72, ScreenDpi());
+    return -MulDiv(FHeight, 72, ScreenPixelsPerInch());
 }
 
 void TFont::SetSize(int points)
 {
-    SetHeight(-MulDiv(points, ScreenDpi(), 72));
+    SetHeight(-MulDiv(points, ScreenPixelsPerInch(), 72));
 }
 
 void TFont::SetStyle(TFontStyles style)
@@ -662,8 +660,7 @@ void TPicture::Assign(const TPersistent& source)
         Clear();
         if (OnChange) OnChange(this);
     } else {
-        std::vector<uint8_t> copy = p->FData;
-        LoadFromBuffer(copy.data(), copy.size());
+        LoadFromBuffer(p->FData.data(), p->FData.size());   // copies the bytes before it clears this one
     }
 }
 

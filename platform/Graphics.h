@@ -35,6 +35,8 @@ constexpr TColor clBtnFace = SystemColor(COLOR_BTNFACE), clBtnText = SystemColor
 COLORREF ColorToRGB(TColor color) noexcept;
 // Colour names of descriptions ("clBlack", "clBtnFace", ...): false when the name is unknown.
 bool IdentToColor(std::wstring_view name, TColor& color) noexcept;
+// Logical pixels per inch of the screen DC (96 when it cannot be read).
+int ScreenPixelsPerInch() noexcept;
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;

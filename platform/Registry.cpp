@@ -30,27 +30,28 @@ void TRegistry::CloseKey() noexcept
     FCurrentPath.clear();
 }
 
-HKEY TRegistry::BaseFor(const std::wstring& key, std::wstring& relative) const
-{
-    if (!key.empty() && key.front() == L'\\') {
-        relative = key.substr(1);
-        return FRootKey;
-    }
-    relative = key;
-    return Target();
-}
-
-static std::wstring TrimTrailing(std::wstring path)
+namespace {
+std::wstring TrimTrailing(std::wstring path)
 {
     while (!path.empty() && path.back() == L'\\') path.pop_back();
     return path;
+}
+} // namespace
+
+HKEY TRegistry::BaseFor(const std::wstring& key, std::wstring& relative) const
+{
+    if (!key.empty() && key.front() == L'\\') {
+        relative = TrimTrailing(key.substr(1));
+        return FRootKey;
+    }
+    relative = TrimTrailing(key);
+    return Target();
 }
 
 bool TRegistry::OpenKey(const std::wstring& key, bool canCreate)
 {
     std::wstring relative;
     HKEY base = BaseFor(key, relative);
-    relative = TrimTrailing(relative);
     bool absolute = !key.empty() && key.front() == L'\\';
     RegKey opened;
     LSTATUS status;
@@ -80,7 +81,6 @@ bool TRegistry::CreateKey(const std::wstring& key)
 {
     std::wstring relative;
     HKEY base = BaseFor(key, relative);
-    relative = TrimTrailing(relative);
     if (relative.empty()) return false;
     RegKey created;
     LSTATUS status = Registry().CreateKeyEx(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -115,7 +115,6 @@ bool TRegistry::DeleteKey(const std::wstring& key)
 {
     std::wstring relative;
     HKEY base = BaseFor(key, relative);
-    relative = TrimTrailing(relative);
     if (relative.empty()) return false;
     return DeleteKeyTree(base, relative, FAccess & ViewFlags) == ERROR_SUCCESS;
 }
@@ -124,7 +123,6 @@ bool TRegistry::KeyExists(const std::wstring& key)
 {
     std::wstring relative;
     HKEY base = BaseFor(key, relative);
-    relative = TrimTrailing(relative);
     RegKey probe;
     // Existence needs no more than read access; fall back to any access for keys that deny reading.
     LSTATUS status = Registry().OpenKeyEx(base, relative.c_str(), 0, KEY_READ | (FAccess & ViewFlags), probe.Put());

@@ -89,6 +89,7 @@ public:
     static DWORD RegTypeOf(TRegDataType type) noexcept;
 
 private:
+    // The key a name resolves against, and the name relative to it without trailing backslashes.
     HKEY BaseFor(const std::wstring& key, std::wstring& relative) const;
     HKEY Target() const noexcept { return FCurrentKey ? FCurrentKey.Get() : FRootKey; }
     [[noreturn]] void RaiseReadError(const std::wstring& name) const;

@@ -1,5 +1,7 @@
 #include "Screen.h"
 #include <algorithm>
+#include "Graphics.h"
+#include "Handles.h"
 #include "Strings.h"
 
 namespace Platform {
@@ -22,10 +24,16 @@ void TScreen::RemoveForm(TForm* form) noexcept
 }
 
 namespace {
+// Enumeration callbacks are called by Windows: a failed push_back stops the enumeration
+// instead of unwinding through it, and the caller sees a shorter list.
 int CALLBACK CollectFamily(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM l)
 {
     auto* names = reinterpret_cast<std::vector<std::wstring>*>(l);
-    if (lf->lfFaceName[0] != L'@') names->push_back(lf->lfFaceName);
+    try {
+        if (lf->lfFaceName[0] != L'@') names->push_back(lf->lfFaceName);
+    } catch (...) {
+        return 0;
+    }
     return 1;
 }
 } // namespace
@@ -34,11 +42,12 @@ const TStringList& TScreen::Fonts()
 {
     if (!FFontsRead) {
         std::vector<std::wstring> names;
-        HDC dc = GetDC(nullptr);
-        LOGFONTW lf{};
-        lf.lfCharSet = DEFAULT_CHARSET;
-        EnumFontFamiliesExW(dc, &lf, CollectFamily, reinterpret_cast<LPARAM>(&names), 0);
-        ReleaseDC(nullptr, dc);
+        {
+            WindowDC dc(nullptr);
+            LOGFONTW lf{};
+            lf.lfCharSet = DEFAULT_CHARSET;
+            EnumFontFamiliesExW(dc.Get(), &lf, CollectFamily, reinterpret_cast<LPARAM>(&names), 0);
+        }
         std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
             return AsciiLower(a) < AsciiLower(b);
         });
@@ -65,16 +74,18 @@ TMonitor Describe(HMONITOR h, int index)
         m.WorkareaRect = info.rcWork;
         m.Primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
     }
-    HDC dc = GetDC(nullptr);
-    m.PixelsPerInch = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
+    m.PixelsPerInch = ScreenPixelsPerInch();
     return m;
 }
 
 BOOL CALLBACK CollectMonitor(HMONITOR h, HDC, LPRECT, LPARAM l)
 {
     auto* list = reinterpret_cast<std::vector<TMonitor>*>(l);
-    list->push_back(Describe(h, int(list->size())));
+    try {
+        list->push_back(Describe(h, int(list->size())));
+    } catch (...) {
+        return FALSE;
+    }
     return TRUE;
 }
 } // namespace
@@ -123,10 +134,7 @@ TMonitor TScreen::PrimaryMonitor()
 
 int TScreen::PixelsPerInch() const
 {
-    HDC dc = GetDC(nullptr);
-    int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
-    return dpi > 0 ? dpi : 96;
+    return ScreenPixelsPerInch();
 }
 
 RECT TScreen::WorkAreaRect() const

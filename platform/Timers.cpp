@@ -60,12 +60,9 @@ void TTimer::UpdateTimer()
     if (!FWindow) {
         FWindow = std::make_unique<TUtilityWindow>([this](UINT msg, WPARAM w, LPARAM, LRESULT& result) {
             if (msg != WM_TIMER || w != 1) return false;
-            // The boundary: an error in the handler is reported and the timer goes on.
-            try {
-                Timer();
-            } catch (...) {
-                Application().HandleException(std::current_exception());
-            }
+            // An error in the handler is reported by the utility window's own boundary; the
+            // timer stays set and goes on.
+            Timer();
             result = 0;
             return true;
         });

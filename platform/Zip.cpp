@@ -183,12 +183,12 @@ std::vector<uint8_t> TZipFile::Read(size_t index)
     if (e.UncompressedSize > limit || e.UncompressedSize > MaxUncompressedSize)
         Damaged(which + L" claims an uncompressed size of " + std::to_wstring(e.UncompressedSize) +
                 L" bytes, more than its data can hold.");
-    const std::vector<uint8_t> packed = ReadAt(dataStart, e.CompressedSize, L"Entry data");
+    std::vector<uint8_t> packed = ReadAt(dataStart, e.CompressedSize, L"Entry data");
 
     std::vector<uint8_t> out;
     if (e.CompressionMethod == 0) {
         if (e.CompressedSize != e.UncompressedSize) Damaged(L"the sizes of stored " + which + L" differ.");
-        out = packed;
+        out = std::move(packed);
     } else {
         out.resize(e.UncompressedSize);
         z_stream z{};

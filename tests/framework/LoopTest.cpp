@@ -72,9 +72,9 @@ TEST(Threads, DestroyingARunningThreadTerminatesAndWaits)
 {
     auto worker = std::make_unique<TCounterThread>(1000000);
     worker->Start();
-    PumpUntil([&] { return worker->Values.size() > 5; });
+    // The thread must really be running and handing over, or the destructor has nothing to stop.
+    ASSERT_TRUE(PumpUntil([&] { return worker->Values.size() > 5; }));
     worker.reset();     // must not hang: the destructor terminates, then waits running hand-overs
-    SUCCEED();
 }
 
 TEST(Loop, ExceptionInAClickHandlerReachesTheHookAndTheLoopGoesOn)
