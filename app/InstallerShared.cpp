@@ -1,8 +1,10 @@
 #include "InstallerShared.h"
+#include <algorithm>
 #include "Errors.h"
 #include "Registry.h"
 #include "Runtime.h"
 #include "Varn.Console.h"
+#include "Varn.Files.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
 
 namespace InstallerShared {
@@ -25,6 +27,40 @@ uint32_t ParsePiece(const std::wstring& piece)
         if (value > 0xFFFFFFFFull) return 0;
     }
     return uint32_t(value);
+}
+}
+
+namespace {
+// The record is written by whatever installed the program, in whatever form it chose: a
+// REG_EXPAND_SZ is expanded, a REG_MULTI_SZ gives its first string, one pair of surrounding
+// quotes and the blanks around the path are dropped. A value of any other kind names no folder.
+std::wstring ReadInstallLocation(TRegistry& reg)
+{
+    const wchar_t* const name = L"InstallLocation";
+    std::wstring location;
+    switch (reg.GetDataType(name)) {
+    case TRegDataType::rdString: location = reg.ReadString(name); break;
+    case TRegDataType::rdExpandString: location = Varn::Files::ExpandPath(reg.ReadString(name)); break;
+    case TRegDataType::rdMultiString: {
+        DWORD type = 0;
+        const std::vector<BYTE> raw = reg.ReadRaw(name, type);
+        location.assign(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / sizeof(wchar_t));
+        location.resize(std::min(location.size(), location.find(L'\0')));
+        break;
+    }
+    default: return {};
+    }
+    auto trim = [](std::wstring& text) {
+        const size_t first = text.find_first_not_of(L" \t");
+        if (first == std::wstring::npos) { text.clear(); return; }
+        text = text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+    };
+    trim(location);
+    if (location.size() >= 2 && location.front() == L'"' && location.back() == L'"') {
+        location = location.substr(1, location.size() - 2);
+        trim(location);
+    }
+    return location;
 }
 }
 
@@ -81,7 +117,7 @@ void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TIn
     TRegistry reg(KEY_ALL_ACCESS);
     reg.SetRootKey(found);
     if (!reg.OpenKey(path, false)) return;
-    if (reg.ValueExists(L"InstallLocation")) record.InstallPath = reg.ReadString(L"InstallLocation");
+    if (reg.ValueExists(L"InstallLocation")) record.InstallPath = ReadInstallLocation(reg);
     if (reg.ValueExists(L"DisplayVersion")) {
         try {
             record.Version = TVersion::Parse(reg.ReadString(L"DisplayVersion"));

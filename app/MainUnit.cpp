@@ -33,6 +33,7 @@ int StepIndex = 0;
 bool UninstallFailed = false;
 bool UninstallSucceeded = false;
 bool Finishing = false;
+bool InstallFolderRefused = false;
 int ExitCode = 0;
 Varn::Windows::TProcess RunningProcess;
 std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
@@ -116,10 +117,19 @@ void LoadAppInfo()
 
 void NeedsElevatedRestart()
 {
-    if (!AppInfo.UserInstall && !IsElevated) {
-        ConsoleLine(L"(!) Restarting as administrator");
-        InstallerShared::Relaunch(L"--alluser", true);
+    if (AppInfo.UserInstall || IsElevated) return;
+    // A run that was restarted for the rights and still lacks them (User Account Control off, or
+    // an account that is no administrator) would restart again for ever: say so and stop.
+    if (HasOption(L"alluser")) {
+        const std::wstring text = L"Administrator rights are needed to remove " + AppInfo.AppName +
+                                  L" for all users, and the restart did not get them.";
+        if (sysconsole::ConsoleCalled()) ConsoleLine(L"<!> " + text);
+        else InstallerShared::ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text,
+                                                Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+        FinishRun();
     }
+    ConsoleLine(L"(!) Restarting as administrator");
+    InstallerShared::Relaunch(L"--alluser", true);
 }
 
 void EvaluateCommandLine()
@@ -171,6 +181,8 @@ void RemoveShortcut(const std::wstring& folder)
     std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    // A read-only shortcut goes like a read-only file of the install folder does.
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (!DeleteFileW(path.c_str())) RaiseLastOSError(GetLastError(), path);
 }
 
@@ -192,12 +204,50 @@ bool FolderExists(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Deletes one of the application's folders. A folder that is a system or user folder, or
-// lies above one, is never deleted; entries that cannot be deleted are named on the console.
-void DeleteApplicationFolder(const std::wstring& folder)
+bool FileExists(const std::wstring& path)
 {
-    if (Varn::Files::IsProtectedFolder(folder))
-        throw EInOutError(L"Not deleted, this is a system or user folder: \"" + folder + L"\"", ERROR_ACCESS_DENIED);
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Why a folder is not deleted, in plain words.
+std::wstring RefusalReason(Varn::Files::TFolderProtection protection)
+{
+    using P = Varn::Files::TFolderProtection;
+    switch (protection) {
+    case P::Relative: return L"the path is not a full path";
+    case P::NetworkPath: return L"the path names a network share";
+    case P::NotAPlainPath: return L"the path is not a plain folder path";
+    case P::UnexpandedToken: return L"the path still holds a %-token";
+    case P::NotLocalDrive: return L"the folder is not on a local drive";
+    case P::DriveRoot: return L"this is the root of a drive";
+    case P::SystemFolder: return L"this is a system or user folder";
+    case P::ParentOfSystemFolder: return L"this folder holds system or user folders";
+    case P::InsideSystemFolder: return L"this folder belongs to Windows";
+    case P::None: break;
+    }
+    return L"it may not be deleted";
+}
+
+// Raised when a folder is refused: what it names is left exactly as it is.
+[[noreturn]] void RefuseFolder(const std::wstring& reason, const std::wstring& folder, const std::wstring& detail = {})
+{
+    throw EInOutError(L"Not deleted, " + reason + L": \"" + folder + L"\"" + detail, ERROR_ACCESS_DENIED);
+}
+
+void RefuseIfProtected(const std::wstring& folder)
+{
+    std::wstring matched;
+    const Varn::Files::TFolderProtection protection = Varn::Files::CheckFolderProtection(folder, &matched);
+    if (protection == Varn::Files::TFolderProtection::None) return;
+    const bool other = !matched.empty() && !SameText(Varn::Files::NormaliseFolderPath(folder), matched);
+    RefuseFolder(RefusalReason(protection), folder, other ? L" (\"" + matched + L"\")" : std::wstring());
+}
+
+// Deletes a folder tree that has passed its checks; entries that cannot be deleted are named on
+// the console and fail the run.
+void DeleteCheckedFolder(const std::wstring& folder)
+{
     Varn::Files::TDeleteResult result = Varn::Files::DeleteFolderTree(folder);
     if (result.Succeeded()) return;
     UninstallFailed = true;
@@ -205,6 +255,28 @@ void DeleteApplicationFolder(const std::wstring& folder)
     if (result.LeftoverCount > result.Leftovers.size())
         ConsoleLine(L"<!> ... and " + std::to_wstring(result.LeftoverCount - result.Leftovers.size()) +
                     L" more entries");
+}
+
+// The install folder comes from the record, which anything may have written: it is deleted only
+// when it is a plain local folder, no system or user folder (also not through a link), and holds
+// the application's own files at its top. A folder that is already gone counts as removed.
+void DeleteInstallFolder(const std::wstring& folder)
+{
+    RefuseIfProtected(folder);
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) RaiseLastOSError(error, folder);
+        ConsoleLine(L"(!) The install folder is already gone: \"" + folder + L"\"");
+        return;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) RefuseFolder(L"the path names a file, not a folder", folder);
+    const std::wstring top = IncludeTrailingBackslash(folder);
+    if (!FileExists(top + InstallerConfig::ExeName) && !FileExists(top + InstallerConfig::UninstallerName))
+        RefuseFolder(std::wstring(L"the folder holds neither ") + InstallerConfig::ExeName + L" nor " +
+                         InstallerConfig::UninstallerName,
+                     folder);
+    DeleteCheckedFolder(folder);
 }
 }
 
@@ -221,8 +293,7 @@ void WaitForHandingOverRun()
         if (p.PID != self) continue;
         for (const auto& parent : list) {
             if (parent.PID != p.ParentPID || parent.FileName.empty()) continue;
-            std::wstring folder = IncludeTrailingBackslash(AppInfo.InstallPath);
-            if (!SameText(parent.FileName.substr(0, folder.size()), folder)) return;
+            if (!Varn::Files::IsSameOrInside(ExtractFilePath(parent.FileName), AppInfo.InstallPath)) return;
             KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent.PID)));
             if (process) WaitForSingleObject(process.Get(), 10000);
             return;
@@ -251,21 +322,33 @@ void DoUninstallStep(int step)
     case 2:
         WaitForHandingOverRun();
         try {
-            if (!AppInfo.InstallPath.empty() && FolderExists(AppInfo.InstallPath))
-                DeleteApplicationFolder(AppInfo.InstallPath);
-            if (AppInfo.RemoveProgramData && FolderExists(AppInfo.AppDataPath))
-                DeleteApplicationFolder(AppInfo.AppDataPath);
+            if (!AppInfo.InstallPath.empty()) {
+                // Until the install folder has been dealt with, a refusal keeps the record.
+                InstallFolderRefused = true;
+                DeleteInstallFolder(AppInfo.InstallPath);
+                InstallFolderRefused = false;
+            }
+            if (AppInfo.RemoveProgramData && FolderExists(AppInfo.AppDataPath)) {
+                RefuseIfProtected(AppInfo.AppDataPath);
+                DeleteCheckedFolder(AppInfo.AppDataPath);
+            }
         } catch (const Exception& e) {
             UninstallFailed = true;
             ConsoleLine(L"<!> " + e.Message());
         }
         break;
     case 3:
-        try {
-            RemoveUninstallRecord();
-        } catch (const Exception& e) {
-            UninstallFailed = true;
-            ConsoleLine(L"<!> " + e.Message());
+        // Nothing of a refused install folder was removed: the record stays visible, so the
+        // entry can be corrected and the removal tried again.
+        if (InstallFolderRefused) {
+            ConsoleLine(L"<!> The install record is kept");
+        } else {
+            try {
+                RemoveUninstallRecord();
+            } catch (const Exception& e) {
+                UninstallFailed = true;
+                ConsoleLine(L"<!> " + e.Message());
+            }
         }
         if (!UninstallFailed) UninstallSucceeded = true;
         break;
@@ -287,14 +370,20 @@ bool IsAppRunning()
 void RunFromTempCopy()
 {
     std::wstring self = ExeName();
-    std::wstring a = AsciiLower(IncludeTrailingBackslash(ExtractFilePath(self)));
-    std::wstring b = AsciiLower(IncludeTrailingBackslash(AppInfo.InstallPath));
-    if (a != b) return;
+    // The same place however it is written (other letter case, "/", "\\.\\", a short name), and
+    // also a copy in a folder below it: step 2 would delete the folder around the running file.
+    if (AppInfo.InstallPath.empty() || !Varn::Files::IsSameOrInside(ExtractFilePath(self), AppInfo.InstallPath))
+        return;
     std::wstring tempFolder = Varn::Files::ExpandPath(L"%TEMP%\\");
     std::wstring temp = tempFolder + InstallerConfig::TempCopyName;
-    if (GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(temp.c_str()))
-        RaiseLastOSError(GetLastError(), temp);
+    // A copy left read-only by an earlier run must not block every later one.
+    if (DWORD old = GetFileAttributesW(temp.c_str()); old != INVALID_FILE_ATTRIBUTES) {
+        if (old & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileW(temp.c_str())) RaiseLastOSError(GetLastError(), temp);
+    }
     if (!CopyFileW(self.c_str(), temp.c_str(), TRUE)) RaiseLastOSError(GetLastError(), temp);
+    // The copy takes the attributes of its source; the delayed delete cannot remove a read-only file.
+    SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
     Varn::Windows::ShellRun(temp, true, L"--auto-delete " + Varn::Windows::ReassembleParameters(), false, tempFolder);
     Sleep(500);
     Halt(0);

@@ -33,6 +33,8 @@ extern int StepIndex;
 extern bool UninstallFailed;
 extern bool UninstallSucceeded;
 extern bool Finishing;
+// Step 2 refused the install folder (or has not dealt with it yet): step 3 keeps the record.
+extern bool InstallFolderRefused;
 extern int ExitCode;
 extern Varn::Windows::TProcess RunningProcess;
 extern std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;

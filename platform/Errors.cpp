@@ -40,7 +40,11 @@ Exception::Exception(std::wstring message) : FMessage(std::move(message)), FNarr
 void RaiseLastOSError(DWORD code, const std::wstring& path)
 {
     std::wstring message = SysErrorMessage(code);
-    if (!path.empty()) message += L": \"" + path + L"\"";
+    if (!path.empty()) {
+        // The system's sentences end with a full stop; the path follows the text, not the stop.
+        if (!message.empty() && message.back() == L'.') message.pop_back();
+        message += L": \"" + path + L"\"";
+    }
     throw EInOutError(message, code);
 }
 

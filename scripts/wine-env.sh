@@ -35,6 +35,8 @@ wine_env() {
       done
       touch "$root/prefix.ready"
     fi
+    # Tests that delete and end things refuse to run anywhere but in a prefix that carries this.
+    [ -f "$WINEPREFIX/drive_c/varn-throwaway-test-prefix" ] || touch "$WINEPREFIX/drive_c/varn-throwaway-test-prefix"
     if [ -n "$bindir" ] && [ -f "$bindir/timeout.exe" ]; then
       cp -u "$bindir/timeout.exe" "$WINEPREFIX/drive_c/windows/system32/timeout.exe"
     fi

@@ -15,6 +15,7 @@ bool ConsoleConnected = false;
 HANDLE Output = nullptr;      // where lines go, chosen on the first write; not owned
 FileHandle OwnedConsole;      // the CONOUT$ handle opened after attaching, when that is Output
 HANDLE StdOutputBefore = nullptr;
+bool OutputBroken = false;   // a write failed: no further line is tried
 
 // Where the lines go. When standard output already leads somewhere (a pipe, a file, or a
 // console the process was given), write there: attaching and reopening CONOUT$ would lose it.
@@ -92,26 +93,27 @@ void sysconsole::Disconnect()
 
 bool sysconsole::Connected() noexcept { return ConsoleConnected; }
 
-void sysconsole::QuickOutput(const std::wstring& text)
+bool sysconsole::QuickOutput(const std::wstring& text)
 {
-    if (!ConsoleConnected && !Connect(false)) return;
+    if (!ConsoleConnected && !Connect(false)) return false;
+    // Once a line could not be written (the reading end of a pipe went away), the rest would
+    // fail the same way: the run goes on without them and its exit code still tells the outcome.
+    if (OutputBroken) return false;
     HANDLE out = OutputHandle();
-    if (!out) return;
+    if (!out) return false;
     std::wstring line = text + L"\r\n";
     DWORD written = 0;
     BOOL ok;
-    if (GetFileType(out) == FILE_TYPE_CHAR) {
-        DWORD mode;
-        if (GetConsoleMode(out, &mode)) {
-            ok = WriteConsoleW(out, line.data(), DWORD(line.size()), &written, nullptr);
-            if (!ok) RaiseLastOSError(GetLastError());
-            return;
-        }
+    DWORD mode;
+    if (GetFileType(out) == FILE_TYPE_CHAR && GetConsoleMode(out, &mode)) {
+        ok = WriteConsoleW(out, line.data(), DWORD(line.size()), &written, nullptr);
+    } else {
+        // Pipes and files get UTF-8, which both a script reading them and a UTF-8 console read back.
+        std::string bytes = ToUtf8(line);
+        ok = WriteFile(out, bytes.data(), DWORD(bytes.size()), &written, nullptr);
     }
-    // Pipes and files get UTF-8, which both a script reading them and a UTF-8 console read back.
-    std::string bytes = ToUtf8(line);
-    ok = WriteFile(out, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    if (!ok) RaiseLastOSError(GetLastError());
+    if (!ok) OutputBroken = true;
+    return ok != FALSE;
 }
 
 } // namespace Varn::Console

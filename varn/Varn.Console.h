@@ -15,8 +15,10 @@ public:
     // Attaches to the parent's console; true only when this call attached.
     static bool Connect(bool force);
     static void Disconnect();
-    // Writes text and a line end, attaching first when needed.
-    static void QuickOutput(const std::wstring& text);
+    // Writes text and a line end, attaching first when needed. False when nothing was written;
+    // after a failed write no further line is tried, and no error is raised: a console that went
+    // away must never stop the run.
+    static bool QuickOutput(const std::wstring& text);
     static bool Connected() noexcept;
 };
 

@@ -236,44 +236,110 @@ bool EntryPresent(const std::wstring& path)
     return find.Valid();
 }
 
-// Wine shows a Unix symbolic link to a folder as a folder with the reparse attribute, but every
-// Win32 call on it, deletes included, reaches the target (an empty target folder would be removed
-// in place of the link). The only way to remove the link alone is the Unix unlink, which the
-// system's rm does for a link. Wine starts Unix programs from CreateProcess but cannot wait for
-// them, so the link is watched until it is gone.
-bool RemoveUnixLink(const std::wstring& path, DWORD& error)
+using UnixNameFn = char*(CDECL*)(LPCWSTR);
+
+// Wine's own name conversion; null when the program does not run under Wine.
+UnixNameFn WineUnixNameFunction()
 {
-    using UnixNameFn = char*(CDECL*)(LPCWSTR);
-    auto unixName = reinterpret_cast<UnixNameFn>(
+    static const UnixNameFn function = reinterpret_cast<UnixNameFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName) { error = ERROR_NOT_SUPPORTED; return false; }
+    return function;
+}
+
+// The Unix name of a path under Wine; empty when there is none or it cannot be passed safely on
+// a command line.
+std::wstring UnixNameOf(const std::wstring& path)
+{
+    UnixNameFn unixName = WineUnixNameFunction();
+    if (!unixName) return {};
     // Wine gives the name from the process heap; the caller frees it.
     struct HeapFreer {
         void operator()(char* p) const noexcept { HeapFree(GetProcessHeap(), 0, p); }
     };
     std::unique_ptr<char, HeapFreer> name(unixName(path.c_str()));
-    if (!name) { error = ERROR_PATH_NOT_FOUND; return false; }
-    const std::wstring target = FromUtf8(name.get());
-    if (target.empty() || target.front() != L'/' || target.find(L'"') != std::wstring::npos) {
-        error = ERROR_INVALID_NAME;
-        return false;
-    }
-    std::wstring command = L"/bin/rm -- \"" + target + L"\"";
+    if (!name) return {};
+    std::wstring result = FromUtf8(name.get());
+    if (result.empty() || result.front() != L'/' || result.find_first_of(L"\"\\") != std::wstring::npos) return {};
+    return result;
+}
+
+// Starts a Unix program under Wine. Wine cannot wait for one, so callers watch for its effect.
+bool StartUnixProgram(std::wstring commandLine, DWORD& error)
+{
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &info)) {
         error = GetLastError();
         return false;
     }
     const KernelHandle thread(info.hThread), process(info.hProcess);
+    return true;
+}
+
+// Wine shows a Unix symbolic link to a folder as a folder with the reparse attribute, and one to
+// a file as a plain file, but every Win32 call on either, deletes included, reaches the target.
+// The only way to remove the link alone is the Unix unlink, which the system's rm does for a link.
+bool RemoveUnixLink(const std::wstring& path, DWORD& error)
+{
+    const std::wstring target = UnixNameOf(path);
+    if (target.empty()) {
+        error = WineUnixNameFunction() ? ERROR_INVALID_NAME : ERROR_NOT_SUPPORTED;
+        return false;
+    }
+    if (!StartUnixProgram(L"/bin/rm -- \"" + target + L"\"", error)) return false;
     for (int waited = 0; waited < 5000; waited += 10) {
         if (!EntryPresent(path)) return true;
         Sleep(10);
     }
     error = ERROR_TIMEOUT;
     return false;
+}
+
+// Before a walk under Wine, the system's find removes every Unix link below the folder as a link
+// (it never follows one), those to files and dangling ones included, which Windows calls cannot
+// tell from what they lead to or do not even list. One process for the whole tree keeps the walk's
+// cost per entry as it is. Its list of removed links appears under its final name once find is
+// done. Returns the number of links removed, or -1 when the scan could not be made.
+long RemoveUnixLinksBelow(const std::wstring& folder)
+{
+    static LONG serial = 0;
+    const std::wstring root = UnixNameOf(folder);
+    wchar_t temp[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (root.empty() || n == 0 || n >= MAX_PATH) return -1;
+    const std::wstring list = std::wstring(temp, n) + L"varn-links-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(InterlockedIncrement(&serial)) + L".txt";
+    const std::wstring listPart = list + L".part";
+    DeleteFileW(list.c_str());
+    // Wine names a file that does not exist yet as long as its folder does.
+    const std::wstring unixList = UnixNameOf(list);
+    if (unixList.empty()) return -1;
+    DWORD error = 0;
+    if (!StartUnixProgram(L"/bin/sh -c \"/usr/bin/find \\\"$1\\\" -mindepth 1 -type l -print0 -delete "
+                          L">\\\"$2.part\\\" 2>/dev/null; /bin/mv -f \\\"$2.part\\\" \\\"$2\\\"\" sh \"" +
+                              root + L"\" \"" + unixList + L"\"",
+                          error))
+        return -1;
+    // find walks the tree natively: far quicker than the walk that follows, even for big trees.
+    bool done = false;
+    for (DWORD waited = 0, step = 1; waited < 120000; waited += step, step = std::min<DWORD>(step * 2, 50)) {
+        if (GetFileAttributesW(list.c_str()) != INVALID_FILE_ATTRIBUTES) { done = true; break; }
+        Sleep(step);
+    }
+    if (!done) return -1;
+    long removed = 0;
+    {
+        FileHandle file(CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        char buffer[16384];
+        DWORD got = 0;
+        while (file && ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got)
+            removed += long(std::count(buffer, buffer + got, '\0'));
+    }
+    DeleteFileW(list.c_str());
+    DeleteFileW(listPart.c_str());
+    return removed;
 }
 
 // Removes a junction, symbolic link or mount point itself. The handle is opened on the link (not
@@ -328,6 +394,12 @@ public:
             return std::move(FResult);
         }
         if (rootAttributes & ProtectiveAttributes) SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (WineUnixNameFunction()) {
+            const long links = RemoveUnixLinksBelow(FPath);
+            // Without the scan every file must prove that it is no link before it is deleted.
+            if (links < 0) FCheckFileLinks = true;
+            else FResult.FilesDeleted += size_t(links);
+        }
         Walk(rootAttributes);
         return std::move(FResult);
     }
@@ -410,8 +482,28 @@ private:
         if (FResult.Leftovers.size() < MaxReportedLeftovers) FResult.Leftovers.push_back(DisplayForm(FPath));
     }
 
+    // Under Wine, where the scan for links could not be made: a file whose handle leads elsewhere
+    // than its own path is reached through a link, and only the link is removed. True when the
+    // entry was dealt with.
+    bool RemovedAsWineLink()
+    {
+        FileHandle handle(CreateFileW(FPath.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!handle) return false;
+        wchar_t resolved[MAX_PATH * 4];
+        const DWORD n = GetFinalPathNameByHandleW(handle.Get(), resolved, DWORD(std::size(resolved)), VOLUME_NAME_DOS);
+        handle.Reset();
+        if (n > 0 && n < std::size(resolved) && SameText(std::wstring_view(resolved, n), FPath)) return false;
+        DWORD error = 0;
+        if (RemoveUnixLink(FPath, error)) ++FResult.FilesDeleted;
+        else NoteLeftover(error);
+        return true;
+    }
+
     void DeleteFileEntry(DWORD attributes)
     {
+        if (FCheckFileLinks && RemovedAsWineLink()) return;
         bool cleared = false;
         if (attributes & ProtectiveAttributes) cleared = SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileW(FPath.c_str())) { ++FResult.FilesDeleted; return; }
@@ -453,6 +545,7 @@ private:
     WIN32_FIND_DATAW FData{};
     std::vector<Frame> FStack;
     TDeleteResult FResult;
+    bool FCheckFileLinks = false;
 };
 
 } // namespace
@@ -481,13 +574,202 @@ TDeleteResult DeleteFolderTree(const std::wstring& folder)
 
 namespace {
 
-// Full path with backslashes, "." and ".." resolved, no trailing backslash (a root keeps its
-// own), short names made long where the path exists. Empty when it is no drive path.
-std::wstring NormaliseFolder(std::wstring path)
+std::wstring KnownFolder(REFKNOWNFOLDERID id)
 {
+    struct TaskMemFreer {
+        void operator()(wchar_t* p) const noexcept { CoTaskMemFree(p); }
+    };
+    PWSTR raw = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw);
+    // The call hands out its buffer also when it fails.
+    const std::unique_ptr<wchar_t, TaskMemFreer> owned(raw);
+    return SUCCEEDED(hr) && owned ? std::wstring(owned.get()) : std::wstring();
+}
+
+// Every known folder the system defines (each has its description under FolderDescriptions),
+// so that folders added by later Windows versions or by programs are protected too. Virtual ones
+// have no path. Asked one by one of the shell, without starting COM for its folder manager.
+void AddEveryKnownFolder(std::vector<std::wstring>& raw)
+{
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FolderDescriptions")) return;
+    const TStringList ids = reg.GetKeyNames();
+    reg.CloseKey();
+    for (const std::wstring& text : ids) {
+        KNOWNFOLDERID id;
+        if (FAILED(IIDFromString(text.c_str(), &id))) continue;
+        std::wstring path = KnownFolder(id);
+        if (!path.empty()) raw.push_back(std::move(path));
+    }
+}
+
+// The registry's list of the profiles on this computer: every user's profile (also of users
+// that never logged on here since), the profiles folder and the Default and Public profiles.
+void AddRegisteredProfiles(std::vector<std::wstring>& profiles, std::vector<std::wstring>& roots)
+{
+    const wchar_t* const key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(key)) return;
+    auto read = [&reg](const wchar_t* name) {
+        try { return ExpandEnvironmentTokens(reg.ReadString(name)); } catch (const Exception&) { return std::wstring(); }
+    };
+    roots.push_back(read(L"ProfilesDirectory"));
+    for (const wchar_t* name : {L"Default", L"Public", L"ProgramData"}) profiles.push_back(read(name));
+    const TStringList users = reg.GetKeyNames();
+    reg.CloseKey();
+    for (const std::wstring& user : users) {
+        if (!reg.OpenKeyReadOnly(std::wstring(key) + L"\\" + user)) continue;
+        profiles.push_back(read(L"ProfileImagePath"));
+        reg.CloseKey();
+    }
+}
+
+struct TProtectedFolders {
+    std::vector<std::wstring> Folders;       // protected, and so is every folder above one
+    std::vector<std::wstring> Subtrees;      // protected with everything below them
+    std::vector<std::wstring> ProfileRoots;  // every folder directly inside one is a user's profile
+};
+
+void Normalise(std::vector<std::wstring>& list)
+{
+    std::vector<std::wstring> out;
+    for (const std::wstring& entry : list) {
+        std::wstring folder = NormaliseFolderPath(entry);
+        if (!folder.empty()) out.push_back(std::move(folder));
+    }
+    list = std::move(out);
+}
+
+TProtectedFolders GatherProtectedFolders()
+{
+    TProtectedFolders result;
+    std::vector<std::wstring>& raw = result.Folders;
+    for (const wchar_t* name : {L"SystemDrive", L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432",
+                                L"ProgramData", L"ALLUSERSPROFILE", L"PUBLIC", L"USERPROFILE", L"APPDATA",
+                                L"LOCALAPPDATA", L"TEMP", L"TMP"})
+        raw.push_back(EnvironmentValue(name));
+    wchar_t buffer[MAX_PATH + 1];
+    if (DWORD n = GetTempPathW(MAX_PATH, buffer); n && n < MAX_PATH) raw.emplace_back(buffer, n);
+    static const KNOWNFOLDERID* const ids[] = {
+        &FOLDERID_Desktop, &FOLDERID_Documents, &FOLDERID_Downloads, &FOLDERID_Music, &FOLDERID_Pictures,
+        &FOLDERID_Videos, &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData, &FOLDERID_LocalAppDataLow,
+        &FOLDERID_StartMenu, &FOLDERID_Programs, &FOLDERID_Startup, &FOLDERID_Templates, &FOLDERID_Favorites,
+        &FOLDERID_SendTo, &FOLDERID_Recent, &FOLDERID_Profile, &FOLDERID_Public, &FOLDERID_PublicDesktop,
+        &FOLDERID_PublicDocuments, &FOLDERID_PublicDownloads, &FOLDERID_PublicMusic, &FOLDERID_PublicPictures,
+        &FOLDERID_PublicVideos, &FOLDERID_ProgramData, &FOLDERID_CommonStartMenu, &FOLDERID_CommonPrograms,
+        &FOLDERID_CommonStartup, &FOLDERID_CommonTemplates, &FOLDERID_CommonAdminTools, &FOLDERID_AdminTools,
+        &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX64, &FOLDERID_ProgramFilesX86, &FOLDERID_UserProgramFiles,
+        &FOLDERID_Fonts, &FOLDERID_Links, &FOLDERID_SavedGames, &FOLDERID_Contacts, &FOLDERID_SavedSearches,
+        &FOLDERID_Objects3D, &FOLDERID_Cookies, &FOLDERID_History, &FOLDERID_InternetCache, &FOLDERID_NetHood,
+        &FOLDERID_PrintHood, &FOLDERID_CDBurning, &FOLDERID_Libraries,
+    };
+    for (const KNOWNFOLDERID* id : ids) raw.push_back(KnownFolder(*id));
+    AddEveryKnownFolder(raw);
+    for (int kind = 0; kind < UserFolderKindCount; ++kind) {
+        try { raw.push_back(GetUserFolderPath(TUserFolderKind(kind))); } catch (const Exception&) {}
+    }
+    for (int kind = 0; kind < CommonFolderKindCount; ++kind) {
+        try { raw.push_back(GetCommonFolderPath(TCommonFolderKind(kind))); } catch (const Exception&) {}
+    }
+    AddRegisteredProfiles(raw, result.ProfileRoots);
+
+    // Windows and the files programs share: nothing below them belongs to one application.
+    std::vector<std::wstring>& subtrees = result.Subtrees;
+    for (const wchar_t* name : {L"SystemRoot", L"windir", L"CommonProgramFiles", L"CommonProgramFiles(x86)",
+                                L"CommonProgramW6432"})
+        subtrees.push_back(EnvironmentValue(name));
+    if (UINT n = GetWindowsDirectoryW(buffer, MAX_PATH); n && n < MAX_PATH) subtrees.emplace_back(buffer, n);
+    if (UINT n = GetSystemWindowsDirectoryW(buffer, MAX_PATH); n && n < MAX_PATH) subtrees.emplace_back(buffer, n);
+    for (const KNOWNFOLDERID* id : {&FOLDERID_Windows, &FOLDERID_ProgramFilesCommon, &FOLDERID_ProgramFilesCommonX64,
+                                    &FOLDERID_ProgramFilesCommonX86, &FOLDERID_UserProgramFilesCommon})
+        subtrees.push_back(KnownFolder(*id));
+
+    // The folder that holds the profiles, also where the system does not name it.
+    result.ProfileRoots.push_back(KnownFolder(FOLDERID_UserProfiles));
+    std::wstring profile = NormaliseFolderPath(EnvironmentValue(L"USERPROFILE"));
+    if (profile.size() > 3) result.ProfileRoots.push_back(ExtractFilePath(profile));
+
+    Normalise(result.Folders);
+    Normalise(result.Subtrees);
+    Normalise(result.ProfileRoots);
+    return result;
+}
+
+bool IsInside(std::wstring_view path, std::wstring_view folder)
+{
+    if (path.size() <= folder.size() || !SameText(path.substr(0, folder.size()), folder)) return false;
+    // "C:\" ends with its backslash; any other folder is followed by one in a path below it.
+    return folder.back() == L'\\' || path[folder.size()] == L'\\';
+}
+
+TFolderProtection CheckPathForm(const std::wstring& path)
+{
+    if (path.find(L'%') != std::wstring::npos) return TFolderProtection::UnexpandedToken;
+    std::wstring p = path;
+    std::replace(p.begin(), p.end(), L'/', L'\\');
+    if (StartsWith(p, L"\\\\?\\") || StartsWith(p, L"\\\\.\\")) return TFolderProtection::NotAPlainPath;
+    if (StartsWith(p, L"\\\\")) return TFolderProtection::NetworkPath;
+    const bool drive = p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) &&
+                       p[1] == L':' && p[2] == L'\\';
+    if (!drive) return TFolderProtection::Relative;
+    if (HasInvalidPathChars(p, 0)) return TFolderProtection::NotAPlainPath;
+    return TFolderProtection::None;
+}
+
+// folder is normalised.
+TFolderProtection CheckPlace(const std::wstring& folder, const TProtectedFolders& protectedFolders,
+                             std::wstring* matched)
+{
+    auto found = [matched](TFolderProtection kind, const std::wstring& which) {
+        if (matched) *matched = which;
+        return kind;
+    };
+    UINT type = GetDriveTypeW(folder.substr(0, 3).c_str());
+    if (type != DRIVE_FIXED && type != DRIVE_REMOVABLE) return TFolderProtection::NotLocalDrive;
+    if (folder.size() <= 3) return TFolderProtection::DriveRoot;
+    for (const auto* list : {&protectedFolders.Folders, &protectedFolders.Subtrees, &protectedFolders.ProfileRoots})
+        for (const std::wstring& system : *list)
+            if (SameText(system, folder)) return found(TFolderProtection::SystemFolder, system);
+    for (const std::wstring& system : protectedFolders.Subtrees)
+        if (IsInside(folder, system)) return found(TFolderProtection::InsideSystemFolder, system);
+    // Each folder right inside the profiles folder is somebody's profile, listed or not.
+    const std::wstring parent = ExcludeTrailingBackslash(ExtractFilePath(folder));
+    for (const std::wstring& root : protectedFolders.ProfileRoots)
+        if (SameText(ExcludeTrailingBackslash(root), parent)) return found(TFolderProtection::SystemFolder, folder);
+    for (const auto* list : {&protectedFolders.Folders, &protectedFolders.Subtrees, &protectedFolders.ProfileRoots})
+        for (const std::wstring& system : *list)
+            if (IsInside(system, folder)) return found(TFolderProtection::ParentOfSystemFolder, system);
+    return TFolderProtection::None;
+}
+
+// Where an existing folder leads: links anywhere in the path followed. Empty when it cannot be
+// opened (it does not exist, or is no folder).
+std::wstring ResolvedFolder(const std::wstring& folder)
+{
+    FileHandle handle(CreateFileW(LongForm(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return {};
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetFinalPathNameByHandleW(handle.Get(), path.data(), DWORD(path.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return {};
+        if (n < path.size()) { path.resize(n); break; }
+        path.resize(n + 1);
+    }
+    return DisplayForm(path);
+}
+
+} // namespace
+
+std::wstring NormaliseFolderPath(const std::wstring& raw)
+{
+    std::wstring path = raw;
     std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (path.size() < 3 || !iswalpha(path[0]) || path[1] != L':' || path[2] != L'\\') return {};
-    if (HasInvalidPathChars(path, 0)) return {};
+    if (CheckPathForm(path) != TFolderProtection::None) return {};
     std::wstring full = FullPathOf(path);
     if (full.size() < 3) return {};
     while (full.size() > 3 && full.back() == L'\\') full.pop_back();
@@ -503,88 +785,31 @@ std::wstring NormaliseFolder(std::wstring path)
     return full;
 }
 
-std::wstring KnownFolder(REFKNOWNFOLDERID id)
+bool IsSameOrInside(const std::wstring& path, const std::wstring& folder)
 {
-    struct TaskMemFreer {
-        void operator()(wchar_t* p) const noexcept { CoTaskMemFree(p); }
-    };
-    PWSTR raw = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw);
-    // The call hands out its buffer also when it fails.
-    const std::unique_ptr<wchar_t, TaskMemFreer> owned(raw);
-    return SUCCEEDED(hr) && owned ? std::wstring(owned.get()) : std::wstring();
+    const std::wstring a = NormaliseFolderPath(path), b = NormaliseFolderPath(folder);
+    if (a.empty() || b.empty()) return false;
+    return SameText(a, b) || IsInside(a, b);
 }
-
-std::vector<std::wstring> SystemFolders()
-{
-    std::vector<std::wstring> raw;
-    for (const wchar_t* name : {L"SystemRoot", L"windir", L"SystemDrive", L"ProgramFiles", L"ProgramFiles(x86)",
-                                L"ProgramW6432", L"CommonProgramFiles", L"CommonProgramFiles(x86)",
-                                L"CommonProgramW6432", L"ProgramData", L"ALLUSERSPROFILE", L"PUBLIC",
-                                L"USERPROFILE", L"APPDATA", L"LOCALAPPDATA", L"TEMP", L"TMP"})
-        raw.push_back(EnvironmentValue(name));
-    wchar_t buffer[MAX_PATH + 1];
-    if (UINT n = GetWindowsDirectoryW(buffer, MAX_PATH); n && n < MAX_PATH) raw.emplace_back(buffer, n);
-    if (UINT n = GetSystemDirectoryW(buffer, MAX_PATH); n && n < MAX_PATH) raw.emplace_back(buffer, n);
-    if (DWORD n = GetTempPathW(MAX_PATH, buffer); n && n < MAX_PATH) raw.emplace_back(buffer, n);
-    static const KNOWNFOLDERID* const ids[] = {
-        &FOLDERID_Desktop, &FOLDERID_Documents, &FOLDERID_Downloads, &FOLDERID_Music, &FOLDERID_Pictures,
-        &FOLDERID_Videos, &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData, &FOLDERID_LocalAppDataLow,
-        &FOLDERID_StartMenu, &FOLDERID_Programs, &FOLDERID_Startup, &FOLDERID_Templates, &FOLDERID_Favorites,
-        &FOLDERID_SendTo, &FOLDERID_Recent, &FOLDERID_Profile, &FOLDERID_UserProfiles, &FOLDERID_Public,
-        &FOLDERID_PublicDesktop, &FOLDERID_PublicDocuments, &FOLDERID_PublicDownloads, &FOLDERID_PublicMusic,
-        &FOLDERID_PublicPictures, &FOLDERID_PublicVideos, &FOLDERID_ProgramData, &FOLDERID_CommonStartMenu,
-        &FOLDERID_CommonPrograms, &FOLDERID_CommonStartup, &FOLDERID_CommonTemplates, &FOLDERID_CommonAdminTools,
-        &FOLDERID_AdminTools, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX64, &FOLDERID_ProgramFilesX86,
-        &FOLDERID_ProgramFilesCommon, &FOLDERID_ProgramFilesCommonX64, &FOLDERID_ProgramFilesCommonX86,
-        &FOLDERID_UserProgramFiles, &FOLDERID_UserProgramFilesCommon, &FOLDERID_Windows, &FOLDERID_System,
-        &FOLDERID_SystemX86, &FOLDERID_Fonts, &FOLDERID_Links, &FOLDERID_SavedGames, &FOLDERID_Contacts,
-        &FOLDERID_SavedSearches, &FOLDERID_Objects3D, &FOLDERID_Cookies, &FOLDERID_History,
-        &FOLDERID_InternetCache, &FOLDERID_NetHood, &FOLDERID_PrintHood, &FOLDERID_CDBurning,
-        &FOLDERID_ResourceDir, &FOLDERID_Libraries,
-    };
-    for (const KNOWNFOLDERID* id : ids) raw.push_back(KnownFolder(*id));
-    for (int kind = 0; kind < UserFolderKindCount; ++kind) {
-        try { raw.push_back(GetUserFolderPath(TUserFolderKind(kind))); } catch (const Exception&) {}
-    }
-    for (int kind = 0; kind < CommonFolderKindCount; ++kind) {
-        try { raw.push_back(GetCommonFolderPath(TCommonFolderKind(kind))); } catch (const Exception&) {}
-    }
-    // The folder that holds the profiles, also where the system does not name it.
-    std::wstring profile = NormaliseFolder(EnvironmentValue(L"USERPROFILE"));
-    if (profile.size() > 3) raw.push_back(ExtractFilePath(profile));
-
-    std::vector<std::wstring> folders;
-    for (const std::wstring& entry : raw) {
-        std::wstring folder = NormaliseFolder(entry);
-        if (!folder.empty()) folders.push_back(std::move(folder));
-    }
-    return folders;
-}
-
-} // namespace
 
 TFolderProtection CheckFolderProtection(const std::wstring& path, std::wstring* matched)
 {
-    if (path.find(L'%') != std::wstring::npos) return TFolderProtection::UnexpandedToken;
-    std::wstring folder = NormaliseFolder(path);
-    if (folder.empty()) return TFolderProtection::NotAbsoluteLocal;
-    std::wstring root = folder.substr(0, 3);
-    UINT type = GetDriveTypeW(root.c_str());
-    if (type != DRIVE_FIXED && type != DRIVE_REMOVABLE) return TFolderProtection::NotLocalDrive;
-    if (folder.size() <= 3) return TFolderProtection::DriveRoot;
-    std::wstring below = folder + L'\\';
-    TFolderProtection found = TFolderProtection::None;
-    for (const std::wstring& system : SystemFolders()) {
-        if (SameText(system, folder)) {
-            if (matched) *matched = system;
-            return TFolderProtection::SystemFolder;
-        }
-        if (found == TFolderProtection::None && system.size() > below.size() &&
-            SameText(std::wstring_view(system).substr(0, below.size()), below)) {
-            found = TFolderProtection::ParentOfSystemFolder;
-            if (matched) *matched = system;
-        }
+    if (TFolderProtection form = CheckPathForm(path); form != TFolderProtection::None) return form;
+    const std::wstring folder = NormaliseFolderPath(path);
+    if (folder.empty()) return TFolderProtection::NotAPlainPath;
+    const TProtectedFolders protectedFolders = GatherProtectedFolders();
+    if (TFolderProtection found = CheckPlace(folder, protectedFolders, matched); found != TFolderProtection::None)
+        return found;
+    // A link anywhere in the path may lead into a protected folder: check where it leads too.
+    const std::wstring resolved = ResolvedFolder(folder);
+    if (resolved.empty() || SameText(resolved, folder)) return TFolderProtection::None;
+    if (TFolderProtection form = CheckPathForm(resolved); form != TFolderProtection::None) {
+        if (matched) *matched = resolved;
+        return form == TFolderProtection::NetworkPath ? TFolderProtection::NotLocalDrive : form;
+    }
+    TFolderProtection found = CheckPlace(NormaliseFolderPath(resolved), protectedFolders, matched);
+    if (found == TFolderProtection::NotLocalDrive || found == TFolderProtection::DriveRoot) {
+        if (matched) *matched = resolved;
     }
     return found;
 }

@@ -56,27 +56,45 @@ constexpr size_t MaxReportedLeftovers = 5;
 
 // Deletes folder with everything below it, depth first. Read-only, hidden and system entries are
 // made deletable. Links (junctions, symbolic links, mount points) are never entered: the link
-// itself is removed and its target is left alone. Entries that cannot be deleted do not stop the
+// itself is removed and its target is left alone (under Wine also Unix links to files, which
+// Windows calls take for the file). Entries that cannot be deleted do not stop the
 // walk; they are reported in the result. Raises Platform::EInOutError only when the path is not
 // valid or the folder does not exist. Paths longer than MAX_PATH are handled.
 TDeleteResult DeleteFolderTree(const std::wstring& folder);
 
+// Full path with backslashes, "." and ".." resolved, no trailing backslash (a root keeps its own),
+// short names made long where the path exists. Empty when the path is not a drive path
+// ("X:\..."). Paths are compared in this form wherever the program asks whether two name one place.
+std::wstring NormaliseFolderPath(const std::wstring& path);
+// True when path is folder or lies below it, both normalised; false when either is no drive path.
+bool IsSameOrInside(const std::wstring& path, const std::wstring& folder);
+
 // Why a folder must not be deleted as a whole.
 enum class TFolderProtection {
-    None,               // an ordinary folder: may be deleted
-    NotAbsoluteLocal,   // relative, UNC, device or "\\?\" form, wildcards, or not a path at all
-    UnexpandedToken,    // still holds a "%" token
-    NotLocalDrive,      // a network, optical, RAM or unknown drive
-    DriveRoot,          // the root of a drive
-    SystemFolder,       // the Windows, Program Files, profile, Users folder or a known shell folder
-    ParentOfSystemFolder
+    None,                  // an ordinary folder: may be deleted
+    Relative,              // no drive, or a drive without its root ("folder", "\folder", "C:folder")
+    NetworkPath,           // a share ("\\server\share", "//server/share")
+    NotAPlainPath,         // a device or "\\?\" form, wildcards, or characters no folder name holds
+    UnexpandedToken,       // still holds a "%" token
+    NotLocalDrive,         // a network, optical, RAM or unknown drive
+    DriveRoot,             // the root of a drive
+    SystemFolder,          // the Windows, Program Files or profiles folder, a profile, a known shell folder
+    ParentOfSystemFolder,  // holds one of those
+    InsideSystemFolder     // at or below the Windows folder or a Common Files folder
 };
-// Normalises path (full path, "." and "..", "/" and trailing backslashes, short names) and checks
-// it. When matched is given and the path is (or holds) a system folder, it receives that folder.
+// Normalises path and checks it, and where the folder exists also the place it leads to through
+// links anywhere in it. When matched is given and the folder is, holds or lies in a protected
+// folder, it receives that folder.
 TFolderProtection CheckFolderProtection(const std::wstring& path, std::wstring* matched = nullptr);
 inline bool IsProtectedFolder(const std::wstring& path)
 {
     return CheckFolderProtection(path) != TFolderProtection::None;
+}
+// The protections that come from how the path is written, not from where it leads.
+inline bool IsPathFormProblem(TFolderProtection protection)
+{
+    return protection == TFolderProtection::Relative || protection == TFolderProtection::NetworkPath ||
+           protection == TFolderProtection::NotAPlainPath || protection == TFolderProtection::UnexpandedToken;
 }
 
 } // namespace Varn::Files

@@ -63,17 +63,20 @@ TEST(Version, ParseTable)
     }
 }
 
-TEST(HelpText, ElevenLinesEachEndedByACarriageReturn)
+TEST(HelpText, TheElevenLinesAsWrittenEachEndedByACarriageReturn)
 {
-    std::wstring text = HelpText;
-    ASSERT_EQ(text.back(), L'\r');
-    std::vector<std::wstring> lines;
-    for (size_t start = 0, cr; (cr = text.find(L'\r', start)) != std::wstring::npos; start = cr + 1)
-        lines.push_back(text.substr(start, cr - start));
-    ASSERT_EQ(lines.size(), 11u);
-    EXPECT_EQ(lines[0], L"Avalabile Parameters:");
-    EXPECT_EQ(lines[1], L"");
-    EXPECT_EQ(lines[2], std::wstring(24, L'-'));
-    EXPECT_EQ(lines[10], L"");
-    EXPECT_EQ(text.find(L'\n'), std::wstring::npos);
+    // The lines as the program documents them, typos included; a single CR after each.
+    const std::wstring expected =
+        L"Avalabile Parameters:\r"
+        L"\r"
+        L"------------------------\r"
+        L"--help -> Shows this information\r"
+        L"--language <id> -- Select language\r"
+        L"--silent -> Installs the program in the background with no GUI\r"
+        L"--start -> Starts the instalation process after opening the program\r"
+        L"--auto-close -> Close the uninstaller after the operation completed\r"
+        L"--keep-app-data -> Set the install path\r"
+        L"--auto-delete -> Auto-delete installer when closed\r"
+        L"\r";
+    EXPECT_EQ(std::wstring(HelpText), expected);
 }

@@ -132,7 +132,9 @@ TEST_F(Steps, RunningInstanceIsFoundByExactNameAndEnded)
     std::wstring lower = folder + L"\\orbitune.exe";
     ASSERT_TRUE(CopyFileW((Fixture::BinDir() + L"\\Orbitune.exe").c_str(), lower.c_str(), FALSE));
     DWORD other = Fixture::StartStandIn(lower);
+    ASSERT_NE(other, 0u) << "the lower-case copy did not start";
     EXPECT_FALSE(IsAppRunning());
+    EXPECT_TRUE(Fixture::IsProcessAlive(other));
 
     DWORD pid = Fixture::StartStandIn(installed.exePath);
     ASSERT_TRUE(IsAppRunning());

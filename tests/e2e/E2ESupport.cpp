@@ -1,5 +1,6 @@
 #include "E2ESupport.h"
 #include <tlhelp32.h>
+#include "Errors.h"
 #include "Handles.h"
 
 std::vector<std::string> Lines(const std::string& output)
@@ -41,3 +42,5 @@ int KillProcessesNamed(const std::wstring& name)
     }
     return count;
 }
+
+std::string EndToEnd::ToUtf8(const std::wstring& text) { return Platform::ToUtf8(text); }

@@ -59,3 +59,20 @@ TEST_F(Elevation, PerUserInstallNeverAsks)
     EXPECT_TRUE(Calls().empty());
     EXPECT_FALSE(RecordExists(installed.hive));
 }
+
+// A run that was restarted for the rights and still lacks them (User Account Control off, an
+// account without them) says so and ends, instead of restarting once more.
+TEST_F(Elevation, ARestartThatDidNotGetTheRightsEndsTheRun)
+{
+    InstallSpec spec;
+    spec.scope = Scope::AllUsers;
+    Installed installed = Install(spec);
+    RunResult run = RunUninstaller(L"--alluser --force --silent", Seamed());
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(Lines(run.output),
+              (LineList{"", "<!> Administrator rights are needed to remove Varn's Orbitune for all users, and the "
+                            "restart did not get them."}));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.installDir));
+}

@@ -1,7 +1,9 @@
 // A run started from the install folder moves to a temporary copy, and that copy deletes its
 // own file a few seconds after it ends.
 #include <chrono>
+#include <fstream>
 #include "E2ESupport.h"
+#include "Errors.h"
 #include "Strings.h"
 
 using namespace Fixture;
@@ -31,9 +33,38 @@ TEST_F(EndToEnd, RunFromTheInstallFolderMovesToATempCopyThatDeletesItself)
     EXPECT_LT(seconds, 10.0);
 }
 
-TEST_F(EndToEnd, HelpFromTheInstallFolderIsAnsweredByTheCopyWhichStays)
+namespace {
+// The seamed program records every program it starts in this log (one "verb|file|parameters" line
+// each): what a run did not start can be read there instead of waited for.
+std::wstring CallLog()
 {
-    Installed installed = Install({});
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"uninstaller_seamed_calls.txt";
+}
+
+std::vector<std::string> StartedCommandInterpreters()
+{
+    std::ifstream in(Platform::ToUtf8(CallLog()));
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("|cmd|") != std::string::npos) calls.push_back(line);
+    return calls;
+}
+
+class SeamedSelfRemoval : public EndToEnd {
+protected:
+    void SetUp() override { EndToEnd::SetUp(); DeleteFileW(CallLog().c_str()); }
+    void TearDown() override { DeleteFileW(CallLog().c_str()); EndToEnd::TearDown(); }
+    static std::wstring Seamed() { return BinDir() + L"\\uninstaller_seamed.exe"; }
+};
+}
+
+TEST_F(SeamedSelfRemoval, HelpFromTheInstallFolderIsAnsweredByTheCopyWhichStays)
+{
+    InstallSpec spec;
+    spec.uninstallerFrom = Seamed();
+    Installed installed = Install(spec);
     RunResult run = RunUninstaller(L"--help", installed.uninstallerPath);
     EXPECT_EQ(run.exitCode, 0u);
     ASSERT_TRUE(WaitUntil([] { return PathExists(TempCopy()); }, 10000));
@@ -41,20 +72,26 @@ TEST_F(EndToEnd, HelpFromTheInstallFolderIsAnsweredByTheCopyWhichStays)
     // box; it never reaches the end-of-run routine, so nothing deletes it.
     ASSERT_TRUE(WaitUntil([] { return FindWindowW(nullptr, L"Help") != nullptr; }, 10000));
     PostMessageW(FindWindowW(nullptr, L"Help"), WM_CLOSE, 0, 0);
-    Sleep(4500);
-    KillProcessesNamed(L"uninstaller_temp.exe");
+    ASSERT_TRUE(WaitUntil([] { return KillProcessesNamed(L"uninstaller_temp.exe") == 0; }, 10000));
+    EXPECT_TRUE(StartedCommandInterpreters().empty());
     EXPECT_TRUE(PathExists(TempCopy()));
     EXPECT_TRUE(RecordExists(installed.hive));
 }
 
-TEST_F(EndToEnd, ARunFromElsewhereNeverDeletesItsOwnFile)
+TEST_F(SeamedSelfRemoval, OnlyARunWithAutoDeleteDeletesItsOwnFile)
 {
-    Installed installed = Install({});
-    std::wstring elsewhere = BinDir() + L"\\uninstaller_elsewhere.exe";
-    ASSERT_TRUE(CopyFileW(UninstallerExe().c_str(), elsewhere.c_str(), FALSE));
+    const std::wstring elsewhere = BinDir() + L"\\uninstaller_elsewhere.exe";
+    ASSERT_TRUE(CopyFileW(Seamed().c_str(), elsewhere.c_str(), FALSE));
+    Install({});
     RunResult run = RunUninstaller(L"--silent", elsewhere);
     EXPECT_EQ(run.exitCode, 0u);
-    Sleep(4500);
-    EXPECT_TRUE(PathExists(elsewhere));
+    EXPECT_TRUE(StartedCommandInterpreters().empty());
+    Install({});
+    RunResult deleting = RunUninstaller(L"--silent --auto-delete", elsewhere);
+    EXPECT_EQ(deleting.exitCode, 0u);
+    const auto calls = StartedCommandInterpreters();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "open|cmd|/c \"timeout /t 3 && del \"%VARN_UNINSTALLER_FILE%\"\"");
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(elsewhere); }, 15000));
     DeleteFileW(elsewhere.c_str());
 }

@@ -82,6 +82,7 @@ TEST_F(DeleteFolderTreeTest, RaisesOnlyForAnInvalidPathOrAMissingFolder)
     }
     try {
         DeleteFolderTree(Base + L"\\missing");
+        ADD_FAILURE() << "a missing folder raised nothing";
     } catch (const Platform::EInOutError& error) {
         EXPECT_NE(error.Message().find(Base + L"\\missing"), std::wstring::npos) << error.what();
     }

@@ -1,14 +1,19 @@
 // Path expansion against Wine's real environment and registry: environment tokens, "shell:"
-// names, folders by kind, file-name cleaning.
+// names (both copies of them), folders by kind, file-name cleaning.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include "Errors.h"
 #include "Handles.h"
 #include "Registry.h"
 #include "Strings.h"
+#include "Quen.Files.h"
 #include "Varn.Files.h"
 
-using namespace Varn::Files;
+using Varn::Files::GetCommonFolderPath;
+using Varn::Files::GetUserFolderPath;
+using Varn::Files::TCommonFolderKind;
+using Varn::Files::TUserFolderKind;
+using Varn::Files::ToValidFileName;
 using Platform::ToUtf8;
 
 namespace {
@@ -41,59 +46,86 @@ const wchar_t* const ShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersi
 
 } // namespace
 
-TEST(ExpandEnvironmentTokens, FollowsTheCandidateRules)
+// The helper library and the kit each carry a copy of the expansion; both must answer the same
+// table.
+struct ExpansionCopy {
+    const char* Name;
+    std::wstring (*Tokens)(const std::wstring&);
+    std::wstring (*Shell)(const std::wstring&);
+    std::wstring (*Path)(const std::wstring&);
+};
+
+class BothExpansionCopies : public ::testing::TestWithParam<ExpansionCopy> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, BothExpansionCopies,
+    ::testing::Values(ExpansionCopy{"helper library", &Varn::Files::ExpandEnvironmentTokens,
+                                    &Varn::Files::ExpandShellFolders, &Varn::Files::ExpandPath},
+                      ExpansionCopy{"kit", &Quen::Files::ExpandEnvironmentTokens, &Quen::Files::ExpandShellFolders,
+                                    &Quen::Files::ExpandPath}),
+    [](const ::testing::TestParamInfo<ExpansionCopy>& param) { return param.index == 0 ? "Varn" : "Quen"; });
+
+TEST_P(BothExpansionCopies, EnvironmentTokensFollowTheCandidateRules)
 {
+    const ExpansionCopy& copy = GetParam();
     SetEnvironmentVariableW(L"VARN_A", L"alpha");
     SetEnvironmentVariableW(L"VARN_B", L"beta");
     SetEnvironmentVariableW(L"VARN_SELF", L"%VARN_A%");
+    SetEnvironmentVariableW(L"VARN_EMPTY", L"");   // set, but empty: left in place
+    SetEnvironmentVariableW(L"VARN_LONG", std::wstring(1000, L'x').c_str());
     const std::wstring temp = Env(L"TEMP");
     ASSERT_FALSE(temp.empty());
     struct Case { std::wstring in, out; } cases[] = {
         {L"%TEMP%\\%TEMP%", temp + L"\\" + temp},            // each candidate takes the first unexpanded one
         {L"%temp%\\x", temp + L"\\x"},                        // names are looked up without regard to case
         {L"%VARN_NOT_SET%\\x", L"%VARN_NOT_SET%\\x"},        // unknown tokens stay
+        {L"%VARN_EMPTY%", L"%VARN_EMPTY%"},
         {L"50%", L"50%"},
         {L"50% of %TEMP%", L"50% of " + temp},               // the closing % of one candidate opens the next
         {L"%%", L"%%"},
+        {L"%TEMP%%TEMP%", temp + temp},                       // the shared "%" names "" in between
         {L"%VARN_A%%VARN_B%", L"alphabeta"},
         {L"%VARN_A%-%VARN_NOT_SET%-%VARN_B%", L"alpha-%VARN_NOT_SET%-beta"},
         {L"%VARN_SELF%", L"%VARN_A%"},                        // a value is not expanded again
+        {L"%VARN_LONG%", std::wstring(1000, L'x')},
         {L"", L""},
         {L"no tokens at all", L"no tokens at all"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExpandEnvironmentTokens(c.in), c.out) << ToUtf8(c.in);
+    for (const Case& c : cases) {
+        EXPECT_EQ(copy.Tokens(c.in), c.out) << copy.Name << ": " << ToUtf8(c.in);
+        EXPECT_EQ(copy.Path(c.in), c.out) << copy.Name << ": " << ToUtf8(c.in);
+    }
 }
 
-TEST(ExpandShellFolders, ReplacesLowerCaseTriggerWithAnyCaseName)
+TEST_P(BothExpansionCopies, ShellNamesReplaceTheLowerCaseTriggerWithAnyCaseName)
 {
+    const ExpansionCopy& copy = GetParam();
     const std::wstring desktop = RegString(HKEY_CURRENT_USER, ShellFolders, L"Desktop");
     const std::wstring startMenu = RegString(HKEY_CURRENT_USER, ShellFolders, L"Start Menu");
+    const std::wstring commonDesktop = RegString(HKEY_LOCAL_MACHINE, ShellFolders, L"Common Desktop");
     ASSERT_FALSE(desktop.empty());
     ASSERT_FALSE(startMenu.empty());
+    ASSERT_FALSE(commonDesktop.empty());
+    ASSERT_NE(desktop, commonDesktop);
     struct Case { std::wstring in, out; } cases[] = {
         {L"shell:Desktop", desktop},
         {L"shell:DESKTOP\\notes.txt", desktop + L"\\notes.txt"},
         {L"shell:Start Menu", startMenu},
+        {L"shell:Common Desktop\\x.lnk", commonDesktop + L"\\x.lnk"},   // the machine-wide key
         {L"Shell:Desktop", L"Shell:Desktop"},                 // the trigger is compared exactly
         {L"shell:NoSuchFolderName", L"shell:NoSuchFolderName"},
+        {L"shell:desktop|shell:desktop", desktop + L"|" + desktop},
         {L"plain text", L"plain text"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExpandShellFolders(c.in), c.out) << ToUtf8(c.in);
-}
-
-TEST(ExpandShellFolders, MachineWideNamesComeFromTheMachineKey)
-{
-    const std::wstring common = RegString(HKEY_LOCAL_MACHINE, ShellFolders, L"Common Desktop");
-    if (common.empty()) GTEST_SKIP() << "this prefix names no all-users desktop";
-    EXPECT_EQ(ExpandShellFolders(L"shell:Common Desktop\\x.lnk"), common + L"\\x.lnk");
-}
-
-TEST(ExpandPath, ExpandsShellNamesThenTokens)
-{
+    for (const Case& c : cases) {
+        EXPECT_EQ(copy.Shell(c.in), c.out) << copy.Name << ": " << ToUtf8(c.in);
+        EXPECT_EQ(copy.Path(c.in), c.out) << copy.Name << ": " << ToUtf8(c.in);
+    }
+    // The whole path: shell names first, then the environment tokens over the result.
     SetEnvironmentVariableW(L"VARN_SUB", L"Sub");
-    const std::wstring desktop = RegString(HKEY_CURRENT_USER, ShellFolders, L"Desktop");
-    EXPECT_EQ(ExpandPath(L"shell:Desktop\\%VARN_SUB%"), desktop + L"\\Sub");
-    EXPECT_EQ(ExpandPath(L"%APPDATA%\\Varnel Software\\Orbitune"), Env(L"APPDATA") + L"\\Varnel Software\\Orbitune");
+    EXPECT_EQ(copy.Path(L"shell:Desktop\\%VARN_SUB%"), desktop + L"\\Sub");
+    EXPECT_EQ(copy.Shell(L"shell:desktop\\%VARN_SUB%"), desktop + L"\\%VARN_SUB%");
+    EXPECT_EQ(copy.Path(L"%APPDATA%\\Varnel Software\\Orbitune"), Env(L"APPDATA") + L"\\Varnel Software\\Orbitune");
 }
 
 TEST(FolderPaths, MatchTheShellsOwnAnswer)

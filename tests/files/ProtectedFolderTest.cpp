@@ -1,8 +1,11 @@
-// The check that keeps the tree delete away from system and user folders, with its normalising.
+// The check that keeps the tree delete away from system and user folders. The expected answers
+// come from what is known about the test prefix itself (its literal folders, a user that does not
+// exist, links made for the test), not from the lists the check asks the system for.
 #include <gtest/gtest.h>
-#include <shlobj.h>
-#include <knownfolders.h>
+#include <lmcons.h>
+#include <algorithm>
 #include "Errors.h"
+#include "Handles.h"
 #include "OrbituneFixture.h"
 #include "Strings.h"
 #include "Varn.Files.h"
@@ -13,26 +16,11 @@ using P = TFolderProtection;
 
 namespace {
 
-std::wstring Env(const wchar_t* name)
+std::wstring UserName()
 {
-    wchar_t buffer[4096];
-    DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
-    return (n && n < 4096) ? std::wstring(buffer, n) : std::wstring();
-}
-
-std::wstring Known(REFKNOWNFOLDERID id)
-{
-    PWSTR raw = nullptr;
-    std::wstring out;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw)) && raw) out = raw;
-    CoTaskMemFree(raw);
-    return out;
-}
-
-std::wstring WindowsDir()
-{
-    wchar_t buffer[MAX_PATH];
-    return std::wstring(buffer, GetWindowsDirectoryW(buffer, MAX_PATH));
+    wchar_t buffer[UNLEN + 1];
+    DWORD n = UNLEN + 1;
+    return GetUserNameW(buffer, &n) ? std::wstring(buffer) : std::wstring();
 }
 
 wchar_t MissingDrive()
@@ -53,23 +41,34 @@ void Check(const std::vector<Case>& cases)
     }
 }
 
+class ProtectedFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Fixture::InThrowawayPrefix()) GTEST_SKIP() << "the expected answers are those of the test prefix";
+        ASSERT_FALSE(User.empty());
+    }
+    const std::wstring User = UserName();
+    const std::wstring Profile = L"C:\\users\\" + User;
+};
+
 } // namespace
 
-TEST(ProtectedFolder, PathsThatAreNoAbsoluteLocalFolder)
+TEST_F(ProtectedFolder, PathsThatNameNoPlainLocalFolder)
 {
     std::vector<Case> cases = {
-        {L"", P::NotAbsoluteLocal},
-        {L"relative\\folder", P::NotAbsoluteLocal},
-        {L"\\rooted\\without\\drive", P::NotAbsoluteLocal},
-        {L"C:folder", P::NotAbsoluteLocal},
-        {L"C:", P::NotAbsoluteLocal},
-        {L"\\\\server\\share", P::NotAbsoluteLocal},
-        {L"\\\\server\\share\\Varn's Orbitune", P::NotAbsoluteLocal},
-        {L"//server/share/app", P::NotAbsoluteLocal},
-        {L"\\\\?\\C:\\Program Files\\Varn's Orbitune", P::NotAbsoluteLocal},
-        {L"\\\\.\\C:\\app", P::NotAbsoluteLocal},
-        {L"C:\\app\\*", P::NotAbsoluteLocal},
-        {L"C:\\app\\a:b", P::NotAbsoluteLocal},
+        {L"", P::Relative},
+        {L"relative\\folder", P::Relative},
+        {L"\\rooted\\without\\drive", P::Relative},
+        {L"C:folder", P::Relative},
+        {L"C:", P::Relative},
+        {L"\\\\server\\share", P::NetworkPath},
+        {L"\\\\server\\share\\Varn's Orbitune", P::NetworkPath},
+        {L"//server/share/app", P::NetworkPath},
+        {L"\\\\?\\C:\\Program Files\\Varn's Orbitune", P::NotAPlainPath},
+        {L"\\\\.\\C:\\app", P::NotAPlainPath},
+        {L"C:\\app\\*", P::NotAPlainPath},
+        {L"C:\\app\\a:b", P::NotAPlainPath},
         {L"%LOCALAPPDATA%\\Programs\\Varn's Orbitune", P::UnexpandedToken},
         {L"C:\\Users\\%USERNAME%", P::UnexpandedToken},
     };
@@ -77,78 +76,125 @@ TEST(ProtectedFolder, PathsThatAreNoAbsoluteLocalFolder)
     Check(cases);
 }
 
-TEST(ProtectedFolder, DriveRootsSystemFoldersAndKnownShellFolders)
+TEST_F(ProtectedFolder, WindowsCommonFilesProfilesAndTheUsersFolders)
 {
-    const std::wstring windows = WindowsDir(), profile = Env(L"USERPROFILE");
-    ASSERT_FALSE(profile.empty());
-    std::vector<Case> cases = {
-        {L"C:\\", P::DriveRoot}, {L"c:/", P::DriveRoot}, {L"C:\\.", P::DriveRoot}, {L"C:\\Windows\\..", P::DriveRoot},
-        {windows, P::SystemFolder},
-        {windows + L"\\system32", P::SystemFolder},
-        {profile, P::SystemFolder},
-        {Platform::ExcludeTrailingBackslash(Platform::ExtractFilePath(profile)), P::SystemFolder},   // the Users folder
-    };
-    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"CommonProgramFiles", L"ProgramData", L"PUBLIC",
-                                L"APPDATA", L"LOCALAPPDATA", L"TEMP"}) {
-        std::wstring value = Env(name);
-        EXPECT_FALSE(value.empty()) << ToUtf8(name);
-        if (!value.empty()) cases.push_back({value, P::SystemFolder});
-    }
-    for (const KNOWNFOLDERID* id : {&FOLDERID_Desktop, &FOLDERID_Documents, &FOLDERID_Downloads, &FOLDERID_Music,
-                                    &FOLDERID_Pictures, &FOLDERID_Videos, &FOLDERID_RoamingAppData,
-                                    &FOLDERID_LocalAppData, &FOLDERID_LocalAppDataLow, &FOLDERID_StartMenu,
-                                    &FOLDERID_Programs, &FOLDERID_Startup, &FOLDERID_Templates, &FOLDERID_Favorites,
-                                    &FOLDERID_SendTo, &FOLDERID_Recent, &FOLDERID_PublicDesktop,
-                                    &FOLDERID_CommonPrograms, &FOLDERID_CommonStartMenu, &FOLDERID_UserProgramFiles}) {
-        std::wstring value = Known(*id);
-        if (!value.empty()) cases.push_back({value, P::SystemFolder});
-    }
-    for (TUserFolderKind kind : {TUserFolderKind::Desktop, TUserFolderKind::Programs, TUserFolderKind::AppData,
-                                 TUserFolderKind::Downloads})
-        cases.push_back({GetUserFolderPath(kind), P::SystemFolder});
-    cases.push_back({GetCommonFolderPath(TCommonFolderKind::CommonDesktop), P::SystemFolder});
-    Check(cases);
-}
-
-TEST(ProtectedFolder, ParentsOfProtectedFoldersAndNormalisedSpellings)
-{
-    const std::wstring programFiles = Env(L"ProgramFiles"), appData = Env(L"APPDATA"), profile = Env(L"USERPROFILE");
     Check({
-        {Platform::ExcludeTrailingBackslash(Platform::ExtractFilePath(appData)), P::ParentOfSystemFolder},  // ...\AppData
-        {Platform::AsciiUpper(programFiles), P::SystemFolder},
-        {programFiles + L"\\", P::SystemFolder},
-        {programFiles + L"\\\\", P::SystemFolder},
-        {programFiles + L"\\Varn's Orbitune\\..", P::SystemFolder},
-        {programFiles + L"\\.\\", P::SystemFolder},
-        {[&] { std::wstring s = programFiles; std::replace(s.begin(), s.end(), L'\\', L'/'); return s; }(),
-         P::SystemFolder},
-        {profile + L"\\Desktop\\..\\Documents", P::SystemFolder},
+        {L"C:\\", P::DriveRoot}, {L"c:/", P::DriveRoot}, {L"C:\\.", P::DriveRoot}, {L"C:\\windows\\..", P::DriveRoot},
+        // The Windows folder and everything below it.
+        {L"C:\\windows", P::SystemFolder},
+        {L"C:\\windows\\system32\\drivers", P::InsideSystemFolder},
+        {L"C:\\windows\\winsxs", P::InsideSystemFolder},
+        {L"C:\\windows\\temp", P::InsideSystemFolder},
+        {L"C:\\WINDOWS\\Installer\\Varn's Orbitune", P::InsideSystemFolder},
+        // The Common Files folders and everything below them.
+        {L"C:\\Program Files\\Common Files", P::SystemFolder},
+        {L"C:\\Program Files\\Common Files\\System", P::InsideSystemFolder},
+        {L"C:\\Program Files (x86)\\Common Files\\Microsoft Shared", P::InsideSystemFolder},
+        {L"C:\\Program Files", P::SystemFolder},
+        {L"C:\\Program Files (x86)", P::SystemFolder},
+        {L"C:\\ProgramData", P::SystemFolder},
+        // The profiles folder and every profile in it, also of a user the system does not list.
+        {L"C:\\users", P::SystemFolder},
+        {Profile, P::SystemFolder},
+        {L"C:\\users\\alice", P::SystemFolder},
+        {L"C:\\Users\\Alice\\", P::SystemFolder},
+        {L"C:\\users\\Default", P::SystemFolder},
+        {L"C:\\users\\Public", P::SystemFolder},
+        // The current user's known folders, and the folders that hold them.
+        {Profile + L"\\Documents", P::SystemFolder},
+        {Profile + L"\\Desktop", P::SystemFolder},
+        {Profile + L"\\AppData\\Roaming", P::SystemFolder},
+        {Profile + L"\\AppData\\Local", P::SystemFolder},
+        {Profile + L"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs", P::SystemFolder},
+        {Profile + L"\\AppData", P::ParentOfSystemFolder},
+        {Profile + L"\\AppData\\Roaming\\Microsoft", P::ParentOfSystemFolder},
+        {L"C:\\users\\Public\\Desktop", P::SystemFolder},
     });
 }
 
-TEST(ProtectedFolder, InstallFoldersBelowThemMayBeDeleted)
+TEST_F(ProtectedFolder, SpellingsOfOneFolderGiveOneAnswer)
 {
-    const std::wstring programFiles = Env(L"ProgramFiles");
     Check({
-        {Fixture::DefaultInstallDir(Fixture::Scope::ThisUser), P::None},
-        {Fixture::DefaultInstallDir(Fixture::Scope::AllUsers), P::None},
-        {programFiles + L"\\Varn's Orbitune\\", P::None},
-        {programFiles + L"/Varn's Orbitune", P::None},
-        {Env(L"APPDATA") + L"\\Varnel Software\\Orbitune", P::None},
-        {Known(FOLDERID_Desktop) + L"\\Some Folder", P::None},
-        {L"C:\\Games\\Varn's Orbitune", P::None},
-        // A name that only starts like a protected folder is no child of it.
-        {programFiles + L" Extra", P::None},
+        {L"C:\\PROGRAM FILES", P::SystemFolder},
+        {L"C:\\Program Files\\", P::SystemFolder},
+        {L"C:\\Program Files\\\\", P::SystemFolder},
+        {L"C:\\Program Files\\Varn's Orbitune\\..", P::SystemFolder},
+        {L"C:\\Program Files\\.\\", P::SystemFolder},
+        {L"C:/Program Files", P::SystemFolder},
+        {Profile + L"\\Desktop\\..\\Documents", P::SystemFolder},
+        {L"C:\\windows\\.\\system32\\..\\system32\\drivers", P::InsideSystemFolder},
     });
-    EXPECT_TRUE(IsProtectedFolder(programFiles));
-    EXPECT_FALSE(IsProtectedFolder(programFiles + L"\\Varn's Orbitune"));
     // The short form of a protected folder is that folder.
     wchar_t shortName[MAX_PATH];
-    DWORD n = GetShortPathNameW(programFiles.c_str(), shortName, MAX_PATH);
-    if (n && n < MAX_PATH && std::wstring(shortName, n) != programFiles) {
-        EXPECT_EQ(CheckFolderProtection(std::wstring(shortName, n)), P::SystemFolder) << ToUtf8(shortName);
-    }
+    DWORD n = GetShortPathNameW(L"C:\\Program Files", shortName, MAX_PATH);
+    ASSERT_TRUE(n && n < MAX_PATH);
+    EXPECT_EQ(CheckFolderProtection(std::wstring(shortName, n)), P::SystemFolder) << ToUtf8(shortName);
     std::wstring matched;
-    EXPECT_EQ(CheckFolderProtection(Env(L"ProgramFiles") + L"\\.", &matched), P::SystemFolder);
-    EXPECT_TRUE(Platform::SameText(matched, programFiles)) << ToUtf8(matched);
+    EXPECT_EQ(CheckFolderProtection(L"C:\\windows\\system32\\drivers\\etc", &matched), P::InsideSystemFolder);
+    EXPECT_TRUE(Platform::SameText(matched, L"C:\\windows")) << ToUtf8(matched);
+}
+
+TEST_F(ProtectedFolder, InstallFoldersBelowThemMayBeDeleted)
+{
+    Check({
+        {Profile + L"\\AppData\\Local\\Programs\\Varn's Orbitune", P::None},
+        {L"C:\\Program Files\\Varn's Orbitune", P::None},
+        {L"C:\\Program Files/Varn's Orbitune\\", P::None},
+        {L"C:\\Program Files (x86)\\Varn's Orbitune", P::None},
+        {Profile + L"\\AppData\\Roaming\\Varnel Software\\Orbitune", P::None},
+        {Profile + L"\\Desktop\\Some Folder", P::None},
+        {L"C:\\Games\\Varn's Orbitune", P::None},
+        // Names that only start like a protected folder are no part of it.
+        {L"C:\\Program Files Extra", P::None},
+        {L"C:\\windowsapps\\Varn's Orbitune", P::None},
+        {L"C:\\users-backup\\Orbitune", P::None},
+    });
+}
+
+TEST_F(ProtectedFolder, AProfileListedOutsideTheProfilesFolder)
+{
+    const wchar_t* const key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-7-7-7-1777";
+    Platform::RegKey sid;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, sid.Put(), nullptr), 0);
+    const std::wstring path = L"%SystemDrive%\\Profiles\\bob";
+    RegSetValueExW(sid.Get(), L"ProfileImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   DWORD((path.size() + 1) * sizeof(wchar_t)));
+    sid.Reset();
+    EXPECT_EQ(CheckFolderProtection(L"C:\\Profiles\\bob"), P::SystemFolder);
+    EXPECT_EQ(CheckFolderProtection(L"C:\\Profiles"), P::ParentOfSystemFolder);
+    EXPECT_EQ(CheckFolderProtection(L"C:\\Profiles\\bob\\AppData\\Local\\Programs\\Varn's Orbitune"), P::None);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+}
+
+TEST_F(ProtectedFolder, ALinkInThePathIsFollowed)
+{
+    const std::wstring base = L"C:\\varn-link-probe";
+    Fixture::WriteFile(base + L"\\plain\\Favorites\\keep.txt", "not the profile's");
+    ASSERT_TRUE(Fixture::MakeDirectoryLink(base + L"\\lnk", Profile));
+    ASSERT_TRUE(Fixture::MakeDirectoryLink(base + L"\\win", L"C:\\windows"));
+    CreateDirectoryW((Profile + L"\\Favorites").c_str(), nullptr);
+    std::wstring matched;
+    EXPECT_EQ(CheckFolderProtection(base + L"\\lnk\\Favorites", &matched), P::SystemFolder);
+    EXPECT_TRUE(Platform::SameText(matched, Profile + L"\\Favorites")) << ToUtf8(matched);
+    EXPECT_EQ(CheckFolderProtection(base + L"\\lnk"), P::SystemFolder);   // the link itself leads to a profile
+    EXPECT_EQ(CheckFolderProtection(base + L"\\win\\system32\\drivers"), P::InsideSystemFolder);
+    EXPECT_EQ(CheckFolderProtection(base + L"\\plain\\Favorites"), P::None);
+    DeleteFolderTree(base);
+    EXPECT_TRUE(Fixture::PathExists(Profile + L"\\Favorites"));
+    EXPECT_TRUE(Fixture::PathExists(L"C:\\windows\\system32\\drivers"));
+}
+
+TEST_F(ProtectedFolder, SamePlaceComparesNormalisedPaths)
+{
+    const std::wstring folder = L"C:\\Program Files\\Varn's Orbitune";
+    struct Same { std::wstring path; bool inside; } cases[] = {
+        {folder, true},
+        {L"c:/program files/varn's orbitune/", true},
+        {L"C:\\Program Files\\.\\Varn's Orbitune\\bin\\..", true},
+        {folder + L"\\bin", true},
+        {folder + L" Extras", false},
+        {L"C:\\Program Files", false},
+        {L"relative", false},
+    };
+    for (const Same& c : cases) EXPECT_EQ(IsSameOrInside(c.path, folder), c.inside) << ToUtf8(c.path);
 }

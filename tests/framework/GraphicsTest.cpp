@@ -148,8 +148,18 @@ TEST(ScreenObject, FontsMonitorsAndDpi)
 
 TEST(ClipboardText, RoundTrip)
 {
+    // The clipboard is shared with the other test programs that run meanwhile: one of them may
+    // put its own text there between our write and our read, so a round trip is tried again.
     const std::wstring text = L"Copied \u00FC text\r\nline 2";
-    Clipboard().SetAsText(text);
-    EXPECT_TRUE(Clipboard().HasText());
-    EXPECT_EQ(Clipboard().AsText(), text);
+    bool same = false;
+    for (int attempt = 0; attempt < 20 && !same; ++attempt) {
+        if (attempt) Sleep(50);
+        try {
+            Clipboard().SetAsText(text);
+            same = Clipboard().HasText() && Clipboard().AsText() == text;
+        } catch (const Platform::EClipboardException&) {
+            // held open by another program for a moment
+        }
+    }
+    EXPECT_TRUE(same);
 }

@@ -34,59 +34,8 @@ const wchar_t* const ShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersi
 
 } // namespace
 
-TEST(KitPathExpansion, EnvironmentTokens)
-{
-    const std::wstring temp = Env(L"TEMP");
-    ASSERT_FALSE(temp.empty());
-    ASSERT_TRUE(SetEnvironmentVariableW(L"VARN_KIT_EMPTY", L""));  // set, but empty: left in place
-    ASSERT_TRUE(SetEnvironmentVariableW(L"VARN_KIT_LONG", std::wstring(1000, L'x').c_str()));
-    struct Case { std::wstring in, out; };
-    const Case cases[] = {
-        {L"%TEMP%\\%TEMP%", temp + L"\\" + temp},   // each candidate replaces the first unexpanded one
-        {L"%temp%\\a", temp + L"\\a"},              // names are looked up without regard to case
-        {L"%NO_SUCH_VARIABLE_X%\\a", L"%NO_SUCH_VARIABLE_X%\\a"},
-        {L"50%", L"50%"},
-        {L"50% of %TEMP%", L"50% of " + temp},      // "% of %" names no variable, then %TEMP%
-        {L"%VARN_KIT_EMPTY%", L"%VARN_KIT_EMPTY%"},
-        {L"%%", L"%%"},
-        {L"", L""},
-        {L"no tokens", L"no tokens"},
-        {L"%VARN_KIT_LONG%", std::wstring(1000, L'x')},
-        {L"%TEMP%%TEMP%", temp + temp},             // the shared "%" names "" in between
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ExpandEnvironmentTokens(c.in), c.out) << Platform::ToUtf8(c.in);
-        EXPECT_EQ(ExpandPath(c.in), c.out) << Platform::ToUtf8(c.in);
-    }
-}
-
-TEST(KitPathExpansion, ShellFolders)
-{
-    const std::wstring desktop = ReadFolder(HKEY_CURRENT_USER, ShellFolders, L"Desktop");
-    const std::wstring startMenu = ReadFolder(HKEY_CURRENT_USER, ShellFolders, L"Start Menu");
-    const std::wstring commonDesktop = ReadFolder(HKEY_LOCAL_MACHINE, ShellFolders, L"Common Desktop");
-    ASSERT_FALSE(desktop.empty());
-    ASSERT_FALSE(startMenu.empty());
-    ASSERT_FALSE(commonDesktop.empty());
-    ASSERT_NE(desktop, commonDesktop);
-    struct Case { std::wstring in, out; };
-    const Case cases[] = {
-        {L"Shell:Desktop", L"Shell:Desktop"},                  // the trigger is compared exactly
-        {L"shell:desktop\\file.txt", desktop + L"\\file.txt"},  // the name in any case, the rest kept
-        {L"shell:DESKTOP", desktop},
-        {L"shell:Start Menu", startMenu},
-        {L"shell:Common Desktop", commonDesktop},              // machine-wide key
-        {L"shell:NoSuchFolderAnywhere\\x", L"shell:NoSuchFolderAnywhere\\x"},
-        {L"shell:desktop|shell:desktop", desktop + L"|" + desktop},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ExpandShellFolders(c.in), c.out) << Platform::ToUtf8(c.in);
-        EXPECT_EQ(ExpandPath(c.in), c.out) << Platform::ToUtf8(c.in);
-    }
-    // ExpandPath runs the environment tokens over the whole result.
-    EXPECT_EQ(ExpandPath(L"shell:desktop\\%TEMP%"), desktop + L"\\" + Env(L"TEMP"));
-    EXPECT_EQ(ExpandShellFolders(L"shell:desktop\\%TEMP%"), desktop + L"\\%TEMP%");
-}
+// The kit's copy of the path expansion answers the same table as the helper library's: both
+// run in tests/files.
 
 TEST(KitFolderLookup, RealFoldersOfThisUser)
 {

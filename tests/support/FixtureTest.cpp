@@ -182,3 +182,21 @@ TEST_F(FixtureTest, DirectoryLinkShowsAsReparsePointOverItsTarget)
     RemoveEverything();
     EXPECT_FALSE(PathExists(base));
 }
+
+// The end-to-end tests rely on this check to see a run reach past the install folder.
+TEST_F(FixtureTest, ANeighbourFolderThatChangedIsNoticed)
+{
+    ASSERT_TRUE(InThrowawayPrefix());
+    Installed app = Install({});
+    EXPECT_TRUE(PathExists(app.neighbourDir + L"\\notes.txt"));
+    EXPECT_TRUE(ChangedNeighbours().empty());
+    WriteFile(app.neighbourDir + L"\\notes.txt", "changed");
+    EXPECT_EQ(ChangedNeighbours(), std::vector<std::wstring>{app.neighbourDir});
+    Install({});   // written anew
+    EXPECT_TRUE(ChangedNeighbours().empty());
+    SetFileAttributesW((app.neighbourDir + L"\\keep\\inner.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW((app.neighbourDir + L"\\keep\\inner.dat").c_str());
+    EXPECT_EQ(ChangedNeighbours().size(), 1u);
+    RemoveEverything();
+    EXPECT_FALSE(PathExists(app.neighbourDir));
+}

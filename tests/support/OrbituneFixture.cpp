@@ -135,6 +135,40 @@ void WriteTree(const std::wstring& base, const TreeFile* files, size_t count)
 
 std::mutex& MadeFoldersLock() { static std::mutex m; return m; }
 std::vector<std::wstring>& MadeFolders() { static std::vector<std::wstring> v; return v; }
+std::vector<std::wstring>& MadeNeighbours() { static std::vector<std::wstring> v; return v; }
+
+// What a neighbour folder holds, relative to it; it ends in a folder of its own so a missing
+// subfolder shows too.
+const TreeFile NeighbourTree[] = {
+    {L"notes.txt", 0},
+    {L"Orbitune.exe", FILE_ATTRIBUTE_READONLY},   // looks like the application's, but is another's
+    {L"keep\\inner.dat", FILE_ATTRIBUTE_HIDDEN},
+};
+
+std::string NeighbourContent(const wchar_t* relative) { return "neighbour " + ToUtf8(relative) + "\r\n"; }
+
+// Every file below folder, relative to it, with its content.
+void ReadTree(const std::wstring& folder, const std::wstring& relative, std::vector<std::pair<std::wstring, std::string>>& out)
+{
+    WIN32_FIND_DATAW data;
+    FindHandle find(FindFirstFileW((folder + L"\\" + relative + L"*").c_str(), &data));
+    if (!find) return;
+    do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ReadTree(folder, relative + name + L"\\", out);
+            continue;
+        }
+        FileHandle file(CreateFileW((folder + L"\\" + relative + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        std::string content(data.nFileSizeLow, '\0');
+        DWORD got = 0;
+        if (file) ::ReadFile(file.Get(), content.data(), DWORD(content.size()), &got, nullptr);
+        content.resize(got);
+        out.emplace_back(relative + name, content);
+    } while (FindNextFileW(find.Get(), &data));
+}
 
 void WriteRecord(const Installed& result)
 {
@@ -218,14 +252,16 @@ bool IsLinkEntry(const std::wstring& path)
 
 // Reads a child's output pipe until the child ended and the pipe is drained. Programs that the
 // child started may keep the pipe open (the delayed self-delete), so after the child ended a
-// short quiet spell ends the reading as well as the end of the pipe does.
-RunResult RunWithPipe(const std::wstring& application, std::wstring commandLine, DWORD timeoutMs)
+// short quiet spell ends the reading as well as the end of the pipe does. Without a reader the
+// reading end is closed before the child starts, so every write of the child fails.
+RunResult RunWithPipe(const std::wstring& application, std::wstring commandLine, DWORD timeoutMs, bool withReader = true)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readRaw = nullptr, writeRaw = nullptr;
     if (!CreatePipe(&readRaw, &writeRaw, &inherit, 0)) Fail(L"Cannot create a pipe");
     KernelHandle readEnd(readRaw), writeEnd(writeRaw);
     SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+    if (!withReader) readEnd.Reset();
     FileHandle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
 
     STARTUPINFOW startup{};
@@ -242,6 +278,15 @@ RunResult RunWithPipe(const std::wstring& application, std::wstring commandLine,
     writeEnd.Reset();   // only the child holds the writing end now
 
     RunResult result;
+    if (!withReader) {
+        if (WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0) {
+            TerminateProcess(process.Get(), 1);
+            WaitForSingleObject(process.Get(), 5000);
+            result.timedOut = true;
+        }
+        GetExitCodeProcess(process.Get(), &result.exitCode);
+        return result;
+    }
     DWORD start = GetTickCount();
     DWORD quietSince = 0;
     bool ended = false;
@@ -274,6 +319,13 @@ RunResult RunWithPipe(const std::wstring& application, std::wstring commandLine,
     WaitForSingleObject(process.Get(), result.timedOut ? 0 : timeoutMs);
     GetExitCodeProcess(process.Get(), &result.exitCode);
     return result;
+}
+
+std::wstring CmdExe()
+{
+    wchar_t system[MAX_PATH];
+    UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system, n) + L"\\cmd.exe";
 }
 
 } // namespace
@@ -325,9 +377,24 @@ Installed Install(const InstallSpec& spec)
         MadeFolders().push_back(result.installDir);
     }
 
+    if (!InThrowawayPrefix())
+        throw std::runtime_error("refused: the fixture only installs inside the test harness's throwaway Wine prefix");
+    result.neighbourDir = result.installDir + L" Extras";
+    {
+        std::lock_guard<std::mutex> lock(MadeFoldersLock());
+        if (std::find(MadeNeighbours().begin(), MadeNeighbours().end(), result.neighbourDir) == MadeNeighbours().end())
+            MadeNeighbours().push_back(result.neighbourDir);
+    }
+    for (const TreeFile& file : NeighbourTree) {
+        const std::wstring path = result.neighbourDir + L"\\" + file.path;
+        WriteFile(path, NeighbourContent(file.path));
+        if (file.attributes) SetAttributes(path, file.attributes);
+    }
+
     MakeFolders(result.installDir);
     CopyInto(BinDir() + L"\\Orbitune.exe", result.exePath);
-    if (spec.copyUninstaller) CopyInto(UninstallerExe(), result.uninstallerPath);
+    if (spec.copyUninstaller)
+        CopyInto(spec.uninstallerFrom.empty() ? UninstallerExe() : spec.uninstallerFrom, result.uninstallerPath);
     WriteTree(result.installDir, InstallTree, std::size(InstallTree));
     // A read-only, hidden folder as well: the delete must make folders deletable too.
     SetAttributes(result.installDir + L"\\cache\\deep", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
@@ -349,8 +416,36 @@ Installed Install(const InstallSpec& spec)
     return result;
 }
 
+bool InThrowawayPrefix()
+{
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine && GetFileAttributesW(L"C:\\varn-throwaway-test-prefix") != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::wstring> ChangedNeighbours()
+{
+    std::vector<std::wstring> neighbours;
+    {
+        std::lock_guard<std::mutex> lock(MadeFoldersLock());
+        neighbours = MadeNeighbours();
+    }
+    std::vector<std::pair<std::wstring, std::string>> expected;
+    for (const TreeFile& file : NeighbourTree) expected.emplace_back(file.path, NeighbourContent(file.path));
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::wstring> changed;
+    for (const std::wstring& folder : neighbours) {
+        std::vector<std::pair<std::wstring, std::string>> found;
+        ReadTree(folder, L"", found);
+        std::sort(found.begin(), found.end());
+        if (found != expected) changed.push_back(folder);
+    }
+    return changed;
+}
+
 void RemoveEverything()
 {
+    if (!InThrowawayPrefix())
+        throw std::runtime_error("refused: the fixture only removes things inside the test harness's throwaway Wine prefix");
     KillStandIns();
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteTreeW(hive, RecordKeyPath().c_str());
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
@@ -364,7 +459,9 @@ void RemoveEverything()
     {
         std::lock_guard<std::mutex> lock(MadeFoldersLock());
         folders.insert(folders.end(), MadeFolders().begin(), MadeFolders().end());
+        folders.insert(folders.end(), MadeNeighbours().begin(), MadeNeighbours().end());
         MadeFolders().clear();
+        MadeNeighbours().clear();
     }
     for (const std::wstring& folder : folders) RemoveFolder(folder);
     RemoveDirectoryW((Env(L"APPDATA") + L"\\Varnel Software").c_str());   // only when empty
@@ -423,11 +520,8 @@ bool IsProcessAlive(DWORD pid)
 
 RunResult RunFromCmd(const std::wstring& commandLine, DWORD timeoutMs)
 {
-    wchar_t system[MAX_PATH];
-    UINT n = GetSystemDirectoryW(system, MAX_PATH);
-    std::wstring cmd = std::wstring(system, n) + L"\\cmd.exe";
     // /s: cmd takes everything between the outer quotes as the command, quotes inside included.
-    return RunWithPipe(cmd, L"cmd.exe /s /c \"" + commandLine + L"\"", timeoutMs);
+    return RunWithPipe(CmdExe(), L"cmd.exe /s /c \"" + commandLine + L"\"", timeoutMs);
 }
 
 RunResult RunDirect(const std::wstring& exe, const std::wstring& args, DWORD timeoutMs)
@@ -447,28 +541,52 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
     }
 }
 
+namespace {
+// Runs a shell script under Wine with two path arguments given as Windows paths. Wine starts
+// Unix programs but cannot wait for them: the script's last act makes "<second>.made", which
+// is waited for and removed.
+bool RunUnixScript(const std::wstring& script, const std::wstring& first, const std::wstring& second)
+{
+    UnixNameFn unixName = WineUnixName();
+    if (!unixName) return false;
+    const std::wstring a = UnixPath(unixName, first), b = UnixPath(unixName, second);
+    if (a.empty() || b.empty() || (a + b).find(L'"') != std::wstring::npos) return false;
+    const std::wstring marker = second + L".made";
+    DeleteFileW(marker.c_str());
+    std::wstring commandLine = L"/bin/sh -c \"" + script + L" && touch \\\"$2.made\\\"\" sh \"" + a + L"\" \"" + b + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    KernelHandle process(info.hProcess), thread(info.hThread);
+    const bool made = WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+    DeleteFileW(marker.c_str());
+    return made;
+}
+
+const wchar_t* const UnixLinkScript = L"ln -s -- \\\"$1\\\" \\\"$2\\\"";
+}
+
 bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target)
 {
-    if (UnixNameFn unixName = WineUnixName()) {
-        // Wine runs Unix programs started through CreateProcess, but cannot wait for them.
-        std::wstring from = UnixPath(unixName, target), to = UnixPath(unixName, link);
-        if (from.empty() || to.empty() || from.find(L'"') != std::wstring::npos || to.find(L'"') != std::wstring::npos)
-            return false;
-        std::wstring commandLine = L"/bin/ln -s -- \"" + from + L"\" \"" + to + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                            &startup, &info))
-            return false;
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-        return WaitUntil([&] { return IsLinkEntry(link); }, 10000);
-    }
+    if (WineUnixName()) return RunUnixScript(UnixLinkScript, target, link) && IsLinkEntry(link);
     if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
                              SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
         return false;
     return IsLinkEntry(link);
+}
+
+bool MakeFileLink(const std::wstring& link, const std::wstring& target)
+{
+    if (WineUnixName()) return RunUnixScript(UnixLinkScript, target, link);
+    return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != FALSE;
+}
+
+RunResult RunFromCmdWithoutReader(const std::wstring& commandLine, DWORD timeoutMs)
+{
+    return RunWithPipe(CmdExe(), L"cmd.exe /s /c \"" + commandLine + L"\"", timeoutMs, false);
 }
 
 } // namespace Fixture

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace Fixture {
@@ -18,8 +19,14 @@ struct InstallSpec {
     bool withData = true;             // %APPDATA%\Varnel Software\Orbitune with a few files and a subfolder
     bool withShortcuts = true;        // "Varn's Orbitune.lnk" on the Desktop and in Start-menu Programs of the scope
     bool copyUninstaller = true;      // copy of build/bin/uninstaller.exe as <installDir>\uninstaller.exe
+    std::wstring uninstallerFrom;     // the program copied as uninstaller.exe; empty: UninstallerExe()
     std::wstring displayVersion = L"2.4.1.0";
 };
+
+// The end-to-end tests run the real uninstaller against C:\, profiles and system folders, delete
+// records and end processes: they must only ever run inside the harness's own throwaway Wine
+// prefix. True there; elsewhere (a native Windows build, a developer's own prefix) false.
+bool InThrowawayPrefix();
 
 struct Installed {
     InstallSpec spec;
@@ -28,6 +35,7 @@ struct Installed {
     std::wstring uninstallerPath; // <installDir>\uninstaller.exe
     std::wstring dataDir;         // %APPDATA%\Varnel Software\Orbitune
     std::wstring desktopLink, programsLink;
+    std::wstring neighbourDir;    // <installDir> Extras: beside the install folder, never removed by a run
     HKEY hive;                    // HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE
 };
 
@@ -35,9 +43,13 @@ std::wstring BinDir();                 // folder of the running test exe (build/
 std::wstring UninstallerExe();         // BinDir() + L"\\uninstaller.exe"
 std::wstring RecordKeyPath();          // L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varn's Orbitune"
 // Writes the record under the scope's hive, the install folder (Orbitune.exe, uninstaller.exe and a
-// nested tree of about 30 files with read-only, hidden and system ones), shortcuts and data.
-// Raises std::runtime_error when something cannot be written.
+// nested tree of about 30 files with read-only, hidden and system ones), shortcuts and data, and
+// a neighbour folder beside the install folder whose name starts like it. Raises
+// std::runtime_error when something cannot be written, or outside the throwaway prefix.
 Installed Install(const InstallSpec& spec);
+// The neighbour folders of every Install since the last RemoveEverything that are not exactly as
+// written (a file missing, added or changed): empty when all are untouched.
+std::vector<std::wstring> ChangedNeighbours();
 // Ends running Orbitune.exe stand-ins, deletes both records, both default install folders (and any
 // other folder Install made in this process), the data folder, the links of both scopes and
 // %TEMP%\uninstaller_temp.exe, retrying a few seconds while something is still in use.
@@ -50,6 +62,9 @@ bool IsProcessAlive(DWORD pid);
 struct RunResult { DWORD exitCode = 0; std::string output; bool timedOut = false; };
 // cmd.exe /c <commandLine>, with stdout and stderr into one pipe read to the end, waits for cmd to end.
 RunResult RunFromCmd(const std::wstring& commandLine, DWORD timeoutMs = 60000);
+// cmd.exe /c <commandLine> whose output pipe has no reader any more (as when a script pipes the
+// output into a program that ended): every write fails. Only the exit code comes back.
+RunResult RunFromCmdWithoutReader(const std::wstring& commandLine, DWORD timeoutMs = 60000);
 // Starts exe with args directly (the test program is the parent, so no console), stdout to a pipe.
 RunResult RunDirect(const std::wstring& exe, const std::wstring& args, DWORD timeoutMs = 60000);
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);  // polls every 50 ms
@@ -62,6 +77,10 @@ std::wstring DefaultInstallDir(Scope scope);
 // cannot make junctions or NTFS links; a Unix symbolic link made in the prefix shows to Windows
 // code as a folder with FILE_ATTRIBUTE_REPARSE_POINT. Returns true once the link is seen.
 bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target);
+// The same for a file (under Wine a Unix symbolic link to a file looks like the file itself). The
+// target need not exist: a dangling link is not even listed by Windows calls. Returns true once
+// the link exists (seen from the Unix side through Wine's name of it).
+bool MakeFileLink(const std::wstring& link, const std::wstring& target);
 // Writes a small file (and its folders); raises std::runtime_error when it cannot.
 void WriteFile(const std::wstring& path, const std::string& content);
 
