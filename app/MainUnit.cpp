@@ -436,6 +436,15 @@ namespace {
 }
 }
 
+void RegisterIconFont()
+{
+    // When the font is installed, or the program's copy cannot be registered, the theme manager
+    // keeps the icon font that it chose itself.
+    if (Quen::ThemeManager::IsFontInstalled(L"Segoe Fluent Icons")) return;
+    if (Varn::Windows::LoadFontResource(L"font_segoe"))
+        Quen::ThemeManager::ThemeManager().IconFont = L"Segoe Fluent Icons";
+}
+
 int Run()
 {
     const bool silent = HasOption(L"silent");
@@ -457,6 +466,7 @@ int Run()
         LoadAppInfo();
         RunFromTempCopy();
         EvaluateCommandLine();
+        RegisterIconFont();
         // The wizard window is not part of this program yet: a run that would open it ends as a
         // closed window does.
         FinishRun();

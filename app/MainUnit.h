@@ -64,6 +64,10 @@ void RunFromTempCopy();
 void FinishRun();
 void FinishIfAutoClose();
 
+// Start-up: when "Segoe Fluent Icons" is not installed, registers the program's copy of it
+// (resource "font_segoe") and makes it the theme manager's icon font.
+void RegisterIconFont();
+
 // The program's entry; returns the exit code when the message loop ends.
 int Run();
 

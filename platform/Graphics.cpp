@@ -2,13 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <objidl.h>
 #include <shlwapi.h>
-namespace Gdiplus {
-using std::max;
-using std::min;
-} // namespace Gdiplus
-#include <gdiplus.h>
+#include "GdiPlus.h"
 #include "Strings.h"
 
 namespace Platform {

@@ -114,6 +114,12 @@ QNThemeManagerHooks& Hooks()
     return hooks;
 }
 
+bool IsFontInstalled(const std::wstring& family)
+{
+    if (Hooks().FontInstalled) return Hooks().FontInstalled(family);
+    return Platform::Screen().Fonts().IndexOf(family) >= 0;
+}
+
 double NowStamp() noexcept
 {
     FILETIME ft;
@@ -184,8 +190,16 @@ TColor QNThemeManager::GetThemePrimaryColor() const noexcept
 
 void QNThemeManager::LoadFontSettings()
 {
-    IconFont = Platform::Screen().Fonts().IndexOf(L"Segoe Fluent Icons") >= 0 ? L"Segoe Fluent Icons"
-                                                                             : L"Segoe MDL2 Assets";
+    const std::wstring chosen =
+        IsFontInstalled(L"Segoe Fluent Icons") ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
+    // A font that the program wrote here itself stays: it is the program's own copy of the icon
+    // font, which Windows does not list as installed, and replacing it on the first theme change
+    // would leave every glyph drawn in a font the system lacks. An empty name hands the choice
+    // back to the manager.
+    if (IconFont.empty()) FProgramIconFont = false;
+    else if (IconFont != FChosenIconFont) FProgramIconFont = true;
+    FChosenIconFont = chosen;
+    if (!FProgramIconFont) IconFont = chosen;
     FormFont = L"Segoe UI";
     FormFontHeight = 22;
     SmallFontHeight = 16;

@@ -53,10 +53,11 @@ protected:
     virtual ~IQNControl() = default;
 };
 
-// ---- The error report's seams ---------------------------------------------------------------------
+// ---- The manager's seams -------------------------------------------------------------------------
 // Until the kit's icon dialog exists the report is a message box whose buttons carry the report's
 // captions. Tests replace the box (no test may block on a modal window), the platform's plain
-// message and the halt.
+// message and the halt, and the list of installed fonts (Wine lists a font that a program added
+// from memory as installed, which Windows does not).
 struct QNDialogRequest {
     std::wstring Title;
     std::wstring Text;
@@ -70,9 +71,14 @@ struct QNThemeManagerHooks {
     std::function<void(const std::exception_ptr&)> DefaultMessage;
     // Ends the process at once, without the program's clean-up.
     std::function<void()> Halt;
+    // Whether the list of installed font families holds this family (exact name).
+    std::function<bool(const std::wstring& family)> FontInstalled;
 };
 // The hooks in use; an empty member means the real behaviour.
 QNThemeManagerHooks& Hooks();
+
+// Whether the platform's list of installed screen fonts holds the family, by its exact name.
+bool IsFontInstalled(const std::wstring& family);
 
 class QNThemeManager {
 public:
@@ -119,6 +125,9 @@ public:
     Platform::TTimer* RegistryMonitor() const noexcept { return FRegistryMonitor.get(); }
 
     std::wstring FormFont = L"Segoe UI";
+    // The manager's own choice, which follows the installed fonts on every update, until the
+    // program writes another font here (its private copy of the icon font): that one stays
+    // through updates. Writing an empty name gives the choice back to the manager.
     std::wstring IconFont;
     int FormFontHeight = 22;
     int SmallFontHeight = 16;
@@ -143,6 +152,8 @@ private:
     void HandleError(const std::exception_ptr& error);
 
     Platform::TOwnedPtr<Platform::TTimer> FRegistryMonitor;
+    std::wstring FChosenIconFont;   // what LoadFontSettings last chose for IconFont
+    bool FProgramIconFont = false;  // IconFont holds a font that the program wrote
     bool FDarkTheme = false;
     QNDarkSetting FDarkThemeMode = QNDarkSetting::Auto;
     TColor FAccentColor = 0;

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "Handles.h"
 #include "Runtime.h"
+#include "Screen.h"
 
 namespace Varn::Windows {
 
@@ -106,8 +107,11 @@ bool LoadFontResource(const std::wstring& resourceName)
     if (!bytes) throw EResNotFound(L"Resource " + resourceName + L" not found");
     DWORD installed = 0;
     // The registration is kept until the process ends: the font is used for as long as windows exist.
-    HANDLE font = AddFontMemResourceEx(const_cast<void*>(bytes), SizeofResource(self, info), nullptr, &installed);
+    HANDLE font = System().AddFontMemResourceExProc(const_cast<void*>(bytes), SizeofResource(self, info), nullptr,
+                                                    &installed);
     if (!font) return false;
+    // The screen's font list was read before the font existed.
+    Screen().ResetFonts();
     SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
     return true;
 }

@@ -11,10 +11,12 @@
 namespace Varn::Windows {
 
 // The system calls these helpers make, replaceable by tests: Wine is always elevated and its
-// "runas" never asks, so those paths can only be checked through this table.
+// "runas" never asks, and the program's own font always registers, so those paths can only be
+// checked through this table.
 struct SystemCalls {
     BOOL(WINAPI* IsUserAnAdmin)() = nullptr;   // null: shell32's own
     HINSTANCE(WINAPI* ShellExecuteProc)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = ::ShellExecuteW;
+    HANDLE(WINAPI* AddFontMemResourceExProc)(PVOID, DWORD, PVOID, DWORD*) = ::AddFontMemResourceEx;
 };
 SystemCalls& System();
 
@@ -43,7 +45,8 @@ std::wstring GetParameter(int index);
 // The own parameters as one command-line text, those holding a blank between double quotes.
 std::wstring ReassembleParameters();
 std::vector<TProcess> GetProcessList();
-// Registers the RCDATA resource name of the program as a private font; raises when missing.
+// Registers the RCDATA resource name of the program as a private font of this process, for as
+// long as it runs; raises when the resource is missing.
 bool LoadFontResource(const std::wstring& resourceName);
 
 } // namespace Varn::Windows

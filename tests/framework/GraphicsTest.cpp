@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
-#include <objidl.h>
 #include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-} // namespace Gdiplus
-#include <gdiplus.h>
 #include "Clipboard.h"
+#include "GdiPlus.h"
 #include "Graphics.h"
 #include "Screen.h"
 #include "Strings.h"

@@ -111,17 +111,42 @@ TEST_F(ThemeManagerTest, ConstructionState)
     EXPECT_EQ(m.FSystemToolTip->Accent(), 0xD47800);
 }
 
-TEST_F(ThemeManagerTest, IconFontFollowsTheInstalledFontsOnEveryUpdate)
+TEST_F(ThemeManagerTest, IconFontFollowsTheInstalledFontsUntilTheProgramSetsOne)
 {
     QNThemeManager& m = Manager();
-    const bool fluent = Platform::Screen().Fonts().IndexOf(L"Segoe Fluent Icons") >= 0;
-    const std::wstring expected = fluent ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
-    EXPECT_EQ(m.IconFont, expected);
-    m.IconFont = L"Something Else";
-    m.FormFontHeight = 40;
-    m.UpdateSettings();
-    EXPECT_EQ(m.IconFont, expected);
-    EXPECT_EQ(m.FormFontHeight, 22);
+    const bool real = Platform::Screen().Fonts().IndexOf(L"Segoe Fluent Icons") >= 0;
+    EXPECT_EQ(m.IconFont, real ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets");
+
+    // From here the list of installed fonts is the test's: Wine would list a font that a
+    // program registered from memory, which Windows does not.
+    bool fluent = false;
+    Hooks().FontInstalled = [&fluent](const std::wstring& family) {
+        return fluent && family == L"Segoe Fluent Icons";
+    };
+    struct Step { bool Installed; const wchar_t* Written; const wchar_t* After; } steps[] = {
+        {false, nullptr, L"Segoe MDL2 Assets"},
+        {true, nullptr, L"Segoe Fluent Icons"},
+        {false, nullptr, L"Segoe MDL2 Assets"},
+        // The program's own font (its private copy of the icon font) stays, whatever is installed.
+        {false, L"Segoe Fluent Icons", L"Segoe Fluent Icons"},
+        {false, nullptr, L"Segoe Fluent Icons"},
+        {true, nullptr, L"Segoe Fluent Icons"},
+        {false, nullptr, L"Segoe Fluent Icons"},
+        {false, L"Program Icons", L"Program Icons"},
+        {true, nullptr, L"Program Icons"},
+        // An empty name gives the choice back.
+        {false, L"", L"Segoe MDL2 Assets"},
+        {true, nullptr, L"Segoe Fluent Icons"},
+    };
+    for (const Step& s : steps) {
+        fluent = s.Installed;
+        if (s.Written) m.IconFont = s.Written;
+        m.FormFontHeight = 40;
+        m.UpdateSettings();
+        EXPECT_EQ(m.IconFont, s.After) << "installed " << s.Installed << ", written "
+                                       << Platform::ToUtf8(s.Written ? s.Written : L"nothing");
+        EXPECT_EQ(m.FormFontHeight, 22);
+    }
 }
 
 TEST_F(ThemeManagerTest, FollowsTheAppSettingWithinATickAndReThemesEveryKitForm)
