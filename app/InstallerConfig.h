@@ -10,8 +10,14 @@ inline constexpr const wchar_t* ExeName = L"Orbitune.exe";
 inline constexpr const wchar_t* UninstallerName = L"uninstaller.exe";
 inline constexpr const wchar_t* AppModelID = L"com.varnelsoft.orbitune";
 inline constexpr bool CanBeRun = true;
-// The application registration stays when the program is removed.
+// Whether removing the program also removes its application registration (Start-menu entry,
+// notification key and icon). The shipped program keeps it; a build made with
+// ORBITUNE_UNREGISTER_ON_UNINSTALL removes it.
+#ifdef ORBITUNE_UNREGISTER_ON_UNINSTALL
+inline constexpr bool AppModelUninstallUnregister = true;
+#else
 inline constexpr bool AppModelUninstallUnregister = false;
+#endif
 inline constexpr const wchar_t* TempCopyName = L"uninstaller_temp.exe";
 
 } // namespace InstallerConfig

@@ -15,6 +15,7 @@
 #include "Varn.ArrayHelpers.h"
 #include "Varn.Files.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
+#include "Varn.WindowsRT.AppRegistration.h"
 
 namespace MainUnit {
 
@@ -315,8 +316,13 @@ void DoUninstallStep(int step)
                                 : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonPrograms));
         RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Desktop)
                             : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonDesktop));
-        // The application registration is only removed by builds configured for it; this one
-        // keeps it (AppModelUninstallUnregister is false).
+        if (AppInfo.HasAppModelID() && AppInfo.AppModelUninstallUnregister) {
+            Varn::WindowsRT::AppRegistration::TAppRegistration registration;
+            registration.SetAppUserModelID(AppInfo.AppModelID);
+            registration.SetAppName(AppInfo.AppName);
+            if (user) registration.UnRegisterApp(false);
+            else registration.UnRegisterAll();
+        }
         break;
     }
     case 2:

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 #include "Errors.h"
 #include "Handles.h"
+#include "Icons.h"
 #include "Runtime.h"
 #include "Screen.h"
 
@@ -65,10 +66,7 @@ void TProcess::KillProcess() const { RunTaskKill(PID, true); }
 HICON TProcess::GetIcon() const
 {
     if (FileName.empty() || GetFileAttributesW(FileName.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
-    std::wstring path = FileName;
-    path.resize(std::max<size_t>(path.size() + 1, MAX_PATH));   // the call may write the icon's path back
-    WORD index = 0;
-    return ExtractAssociatedIconW(GetModuleHandleW(nullptr), path.data(), &index);
+    return AssociatedIcon(FileName).Release();
 }
 
 std::vector<TProcess> GetProcessList()

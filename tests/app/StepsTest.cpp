@@ -1,6 +1,8 @@
 // The three uninstall steps and the running-application check, run in-process against a
 // fixture install.
 #include <gtest/gtest.h>
+#include <tuple>
+#include <utility>
 #include "InstallerShared.h"
 #include "MainUnit.h"
 #include "OrbituneFixture.h"
@@ -55,6 +57,62 @@ TEST_F(Steps, PrepareRemovesOnlyTheDesktopShortcutOfTheScope)
         // The application keeps its registration, and with it its Start-menu entry.
         EXPECT_TRUE(Fixture::PathExists(installed.programsLink));
     }
+}
+
+namespace {
+// What is left of the registrations of the two scopes (the icon file serves both).
+void ExpectRegistrations(const Fixture::Installed& user, bool userStays, const Fixture::Installed& machine,
+                         bool machineStays)
+{
+    EXPECT_EQ(Fixture::PathExists(user.programsLink), userStays);
+    EXPECT_EQ(Fixture::RegistrationKeyExists(HKEY_CURRENT_USER), userStays);
+    EXPECT_EQ(Fixture::PathExists(machine.programsLink), machineStays);
+    EXPECT_EQ(Fixture::RegistrationKeyExists(HKEY_LOCAL_MACHINE), machineStays);
+    EXPECT_EQ(Fixture::PathExists(user.notificationIcon), userStays && machineStays);
+}
+}
+
+TEST_F(Steps, PrepareRemovesTheRegistrationOnlyWhenConfigured)
+{
+    // Registrations in both scopes; the record found decides which of them go.
+    auto registerBoth = [this](Fixture::Scope recordScope) {
+        Fixture::RemoveEverything();
+        Fixture::InstallSpec machine;
+        machine.scope = Fixture::Scope::AllUsers;
+        machine.withData = false;
+        machine.withRegistration = true;
+        Fixture::InstallSpec user;
+        user.withRegistration = true;
+        Fixture::Installed machineInstall = Fixture::Install(machine);
+        Fixture::Installed userInstall = InstallAndLoad(user);
+        if (recordScope == Fixture::Scope::AllUsers) {
+            RegDeleteTreeW(HKEY_CURRENT_USER, Fixture::RecordKeyPath().c_str());
+            RegDeleteKeyW(HKEY_CURRENT_USER, Fixture::RecordKeyPath().c_str());
+            LoadAppInfo();
+        }
+        EXPECT_EQ(AppInfo.UserInstall, recordScope == Fixture::Scope::ThisUser);
+        return std::make_pair(userInstall, machineInstall);
+    };
+
+    // The shipped configuration keeps both.
+    auto [user, machine] = registerBoth(Fixture::Scope::ThisUser);
+    ASSERT_FALSE(AppInfo.AppModelUninstallUnregister);
+    DoUninstallStep(1);
+    ExpectRegistrations(user, true, machine, true);
+
+    // A per-user install removes the current user's registration only.
+    std::tie(user, machine) = registerBoth(Fixture::Scope::ThisUser);
+    AppInfo.AppModelUninstallUnregister = true;
+    DoUninstallStep(1);
+    ExpectRegistrations(user, false, machine, true);
+
+    // An all-users install removes it wherever it is registered.
+    std::tie(user, machine) = registerBoth(Fixture::Scope::AllUsers);
+    AppInfo.AppModelUninstallUnregister = true;
+    DoUninstallStep(1);
+    ExpectRegistrations(user, false, machine, false);
+    EXPECT_FALSE(Fixture::PathExists(machine.desktopLink));
+    EXPECT_FALSE(UninstallFailed);
 }
 
 TEST_F(Steps, DeleteFilesFollowsTheDataChoice)

@@ -8,6 +8,7 @@
 #include "Registry.h"
 #include "Strings.h"
 #include "Varn.Files.h"
+#include "Varn.WindowsRT.AppRegistration.h"
 
 using namespace Fixture;
 
@@ -123,6 +124,44 @@ TEST_F(FixtureTest, ShortcutsLoadBackPointAtTheProgramAndLieWhereTheUninstallerL
                                    GetCommonFolderPath(TCommonFolderKind::CommonDesktop) + L"\\Varn's Orbitune.lnk"));
     EXPECT_TRUE(Platform::SameText(common.programsLink,
                                    GetCommonFolderPath(TCommonFolderKind::CommonPrograms) + L"\\Varn's Orbitune.lnk"));
+}
+
+TEST_F(FixtureTest, RegistrationLiesWhereTheApplicationRegistrationLooks)
+{
+    for (Scope scope : {Scope::ThisUser, Scope::AllUsers}) {
+        SCOPED_TRACE(scope == Scope::ThisUser ? "this user" : "all users");
+        InstallSpec spec;
+        spec.scope = scope;
+        spec.withShortcuts = false;
+        spec.withRegistration = true;
+        Installed app = Install(spec);
+        const bool global = scope == Scope::AllUsers;
+        EXPECT_TRUE(Platform::SameText(LinkTarget(app.programsLink), app.exePath));
+        EXPECT_TRUE(app.desktopLink.empty());
+        EXPECT_TRUE(RegistrationKeyExists(app.hive));
+        EXPECT_FALSE(RegistrationKeyExists(global ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE));
+        {
+            Platform::TRegistry reg(KEY_READ);
+            reg.SetRootKey(app.hive);
+            ASSERT_TRUE(reg.OpenKeyReadOnly(RegistrationKeyPath()));
+            EXPECT_EQ(reg.ReadString(L"DisplayName"), L"Varn's Orbitune");
+            EXPECT_EQ(reg.ReadString(L"IconUri"), app.notificationIcon);
+        }
+        Platform::IconHandle icon(static_cast<HICON>(
+            LoadImageW(nullptr, app.notificationIcon.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE)));
+        EXPECT_TRUE(icon);
+
+        Varn::WindowsRT::AppRegistration::TAppRegistration registration;
+        registration.SetAppUserModelID(AppModelID());
+        registration.SetAppName(L"Varn's Orbitune");
+        EXPECT_TRUE(registration.Registered(global));
+        EXPECT_FALSE(registration.Registered(!global));
+        EXPECT_EQ(registration.NotificationIconPath(), app.notificationIcon);
+
+        RemoveEverything();
+        EXPECT_FALSE(registration.RegisteredAny());
+        EXPECT_FALSE(PathExists(app.notificationIcon));
+    }
 }
 
 TEST_F(FixtureTest, StandInRunsUntilEndedAndRemoveEverythingEndsIt)

@@ -1,6 +1,8 @@
 #include "OrbituneFixture.h"
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <propsys.h>
+#include <propvarutil.h>
 #include <tlhelp32.h>
 #include <algorithm>
 #include <mutex>
@@ -8,6 +10,7 @@
 #include <vector>
 #include "Errors.h"
 #include "Handles.h"
+#include "Icons.h"
 #include "Registry.h"
 #include "Strings.h"
 #include "Varn.Files.h"
@@ -46,11 +49,6 @@ std::wstring DesktopFolder(Scope scope)
     return ShellFolder(scope == Scope::ThisUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY);
 }
 
-std::wstring ProgramsFolder(Scope scope)
-{
-    return ShellFolder(scope == Scope::ThisUser ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS);
-}
-
 std::wstring DataDir() { return Env(L"APPDATA") + L"\\Varnel Software\\Orbitune"; }
 
 void MakeFolders(const std::wstring& path)
@@ -69,7 +67,9 @@ void SetAttributes(const std::wstring& path, DWORD attributes)
     if (!SetFileAttributesW(path.c_str(), attributes)) Fail(L"Cannot set attributes of " + path);
 }
 
-void MakeShortcut(const std::wstring& linkPath, const std::wstring& target)
+// With an ID, the link carries it as PKEY_AppUserModel_ID, as a registered application's does
+// (Wine's property store keeps nothing; the file is the same either way there).
+void MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& appModelID = {})
 {
     ComScope com;
     ComPtr<IShellLinkW> link;
@@ -79,6 +79,18 @@ void MakeShortcut(const std::wstring& linkPath, const std::wstring& target)
     link->SetWorkingDirectory(ExcludeTrailingBackslash(ExtractFilePath(target)).c_str());
     link->SetDescription(AppName);
     link->SetIconLocation(target.c_str(), 0);
+    if (!appModelID.empty()) {
+        static const PROPERTYKEY AppUserModelIDKey = {
+            {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+        ComPtr<IPropertyStore> store = link.As<IPropertyStore>();
+        PROPVARIANT value;
+        if (!store || FAILED(InitPropVariantFromString(appModelID.c_str(), &value)))
+            Fail(L"Cannot set the ID of " + linkPath, DWORD(E_NOINTERFACE));
+        hr = store->SetValue(AppUserModelIDKey, value);
+        PropVariantClear(&value);
+        if (SUCCEEDED(hr)) hr = store->Commit();
+        if (FAILED(hr)) Fail(L"Cannot set the ID of " + linkPath, DWORD(hr));
+    }
     ComPtr<IPersistFile> file = link.As<IPersistFile>();
     if (!file) Fail(L"The shell link has no IPersistFile", DWORD(E_NOINTERFACE));
     hr = file->Save(linkPath.c_str(), TRUE);
@@ -187,6 +199,37 @@ void WriteRecord(const Installed& result)
     reg.WriteInteger(L"NoRepair", 1);
     if (result.spec.writeInstallLocation)
         reg.WriteString(L"InstallLocation", result.installDir + (result.spec.trailingBackslash ? L"\\" : L""));
+}
+
+// What Orbitune writes to register itself for notifications.
+void WriteRegistration(Installed& result)
+{
+    std::wstring programs = ProgramsFolder(result.spec.scope);
+    if (programs.empty()) Fail(L"The Start-menu folder of the scope is unknown", ERROR_PATH_NOT_FOUND);
+    MakeFolders(programs);
+    result.programsLink = programs + L"\\" + LinkName;
+    MakeShortcut(result.programsLink, result.exePath, AppModelID());
+
+    result.notificationIcon = NotificationIconFile();
+    MakeFolders(ExcludeTrailingBackslash(ExtractFilePath(result.notificationIcon)));
+    IconHandle own = AssociatedIcon(result.exePath);
+    try {
+        SaveIconToFile(own ? own.Get() : LoadIconW(nullptr, IDI_APPLICATION), result.notificationIcon);
+    } catch (const Exception& e) {
+        Fail(L"Cannot write " + result.notificationIcon + L": " + e.Message(), ERROR_WRITE_FAULT);
+    }
+
+    RegKey key;
+    LSTATUS rc = RegCreateKeyExW(result.hive, RegistrationKeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 key.Put(), nullptr);
+    if (rc != ERROR_SUCCESS) Fail(L"Cannot create the registration key", DWORD(rc));
+    auto put = [&](const wchar_t* name, const std::wstring& value) {
+        rc = RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            DWORD((value.size() + 1) * sizeof(wchar_t)));
+        if (rc != ERROR_SUCCESS) Fail(L"Cannot write the registration key", DWORD(rc));
+    };
+    put(L"DisplayName", AppName);
+    put(L"IconUri", result.notificationIcon);
 }
 
 // Deletes a folder tree (links removed, never entered), retrying while entries are in use.
@@ -345,6 +388,26 @@ std::wstring UninstallerExe() { return BinDir() + L"\\uninstaller.exe"; }
 
 std::wstring RecordKeyPath() { return L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varn's Orbitune"; }
 
+std::wstring ProgramsFolder(Scope scope)
+{
+    return ShellFolder(scope == Scope::ThisUser ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS);
+}
+
+std::wstring AppModelID() { return L"com.varnelsoft.orbitune"; }
+
+std::wstring RegistrationKeyPath() { return L"Software\\Classes\\AppUserModelId\\" + AppModelID(); }
+
+bool RegistrationKeyExists(HKEY hive)
+{
+    RegKey key;
+    return RegOpenKeyExW(hive, RegistrationKeyPath().c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
+}
+
+std::wstring NotificationIconFile()
+{
+    return Env(L"LOCALAPPDATA") + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" + AppModelID() + L".ico";
+}
+
 std::wstring DefaultInstallDir(Scope scope)
 {
     return scope == Scope::ThisUser ? Env(L"LOCALAPPDATA") + L"\\Programs\\Varn's Orbitune"
@@ -412,6 +475,8 @@ Installed Install(const InstallSpec& spec)
         MakeShortcut(result.programsLink, result.exePath);
     }
 
+    if (spec.withRegistration) WriteRegistration(result);
+
     WriteRecord(result);
     return result;
 }
@@ -469,6 +534,9 @@ void RemoveEverything()
         RemoveFile(DesktopFolder(scope) + L"\\" + LinkName);
         RemoveFile(ProgramsFolder(scope) + L"\\" + LinkName);
     }
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteTreeW(hive, RegistrationKeyPath().c_str());
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteKeyW(hive, RegistrationKeyPath().c_str());
+    RemoveFile(NotificationIconFile());
     RemoveFile(IncludeTrailingBackslash(Env(L"TEMP")) + L"uninstaller_temp.exe");
 }
 

@@ -20,6 +20,10 @@ struct InstallSpec {
     bool withShortcuts = true;        // "Varn's Orbitune.lnk" on the Desktop and in Start-menu Programs of the scope
     bool copyUninstaller = true;      // copy of build/bin/uninstaller.exe as <installDir>\uninstaller.exe
     std::wstring uninstallerFrom;     // the program copied as uninstaller.exe; empty: UninstallerExe()
+    // The application's own registration, as Orbitune makes it when it first runs: "Varn's
+    // Orbitune.lnk" in Start-menu Programs of the scope carrying its user model ID, the
+    // AppUserModelId key of the scope's hive, and the notification icon file.
+    bool withRegistration = false;
     std::wstring displayVersion = L"2.4.1.0";
 };
 
@@ -34,7 +38,8 @@ struct Installed {
     std::wstring exePath;         // <installDir>\Orbitune.exe (the stand-in)
     std::wstring uninstallerPath; // <installDir>\uninstaller.exe
     std::wstring dataDir;         // %APPDATA%\Varnel Software\Orbitune
-    std::wstring desktopLink, programsLink;
+    std::wstring desktopLink, programsLink;   // programsLink is also the registration's shortcut
+    std::wstring notificationIcon;            // set with withRegistration
     std::wstring neighbourDir;    // <installDir> Extras: beside the install folder, never removed by a run
     HKEY hive;                    // HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE
 };
@@ -51,10 +56,18 @@ Installed Install(const InstallSpec& spec);
 // written (a file missing, added or changed): empty when all are untouched.
 std::vector<std::wstring> ChangedNeighbours();
 // Ends running Orbitune.exe stand-ins, deletes both records, both default install folders (and any
-// other folder Install made in this process), the data folder, the links of both scopes and
-// %TEMP%\uninstaller_temp.exe, retrying a few seconds while something is still in use.
+// other folder Install made in this process), the data folder, the links of both scopes, the
+// registration keys of both hives, the notification icon and %TEMP%\uninstaller_temp.exe,
+// retrying a few seconds while something is still in use.
 void RemoveEverything();
 bool RecordExists(HKEY hive);
+std::wstring AppModelID();            // L"com.varnelsoft.orbitune"
+std::wstring RegistrationKeyPath();   // L"Software\\Classes\\AppUserModelId\\com.varnelsoft.orbitune"
+bool RegistrationKeyExists(HKEY hive);
+// %LOCALAPPDATA%\Microsoft\Windows\Notifications\ActionCenter\com.varnelsoft.orbitune.ico
+std::wstring NotificationIconFile();
+// The Start-menu Programs folder of the scope, through the shell; no trailing backslash.
+std::wstring ProgramsFolder(Scope scope);
 bool PathExists(const std::wstring& path);   // file or folder
 DWORD StartStandIn(const std::wstring& exePath);  // starts it, returns the PID once it runs (0 on failure)
 bool IsProcessAlive(DWORD pid);
