@@ -125,7 +125,7 @@ TEST(Sheet, DrawsEveryKindOfShapeTextIconPictureAndBlur)
     DrawIconText(c, L"\uE73E", 0xFFFFFF, RECT{gx + 52, 380, gx + 84, 412});
 
     // Pictures.
-    Label(c, 10, 420, L"Pictures by draw mode (a 24 x 16 PNG with alpha), clipped, in 90 x 60 boxes; half opacity last");
+    Label(c, 10, 420, L"Pictures by draw mode (a 24 x 16 PNG with alpha), clipped, in 80 x 60 boxes; CenterFit at half opacity last");
     auto picture = GradientPicture();
     const wchar_t* modes[] = {L"Fill", L"Fit", L"Stretch", L"Center", L"CenterFill", L"Center3Fill", L"CenterFit",
                               L"Normal", L"Tile"};
