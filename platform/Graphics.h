@@ -173,7 +173,8 @@ private:
 };
 
 enum class TPixelFormat { pf24bit, pf32bit };
-enum class TAlphaFormat { afIgnored, afPremultiplied };
+// afDefined: straight (not premultiplied) alpha, kept in the pixels but not blended by DrawTo.
+enum class TAlphaFormat { afIgnored, afPremultiplied, afDefined };
 
 // A top-down DIB section with its own memory DC and canvas.
 class TBitmap : public TPersistent {
