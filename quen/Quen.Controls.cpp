@@ -5,7 +5,9 @@
 #include <windowsx.h>
 #include "Application.h"
 #include "Errors.h"
+#include "Drawing.h"
 #include "GdiPlus.h"
+#include "Quen.Graphics.h"
 #include "Streams.h"
 
 using namespace Platform;
@@ -26,22 +28,10 @@ RECT Offset(RECT r, int dx, int dy) noexcept
 }
 
 // Copies part of a bitmap onto a canvas at an opacity; the parts outside the source are left out.
-void CopyPart(HDC dest, RECT to, const TBitmap& source, RECT from, uint8_t alpha)
+void CopyPart(TCanvas& dest, const RECT& to, const TBitmap& source, const RECT& from, uint8_t alpha)
 {
-    if (source.Empty() || !dest) return;
-    const RECT bounds{0, 0, source.Width(), source.Height()};
-    RECT clipped;
-    if (!Intersect(from, bounds, clipped)) return;
-    to.left += clipped.left - from.left;
-    to.top += clipped.top - from.top;
-    const int w = clipped.right - clipped.left, h = clipped.bottom - clipped.top;
-    HDC src = const_cast<TBitmap&>(source).Canvas().Handle();
-    if (alpha == 255) {
-        BitBlt(dest, to.left, to.top, w, h, src, clipped.left, clipped.top, SRCCOPY);
-    } else {
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, 0};
-        AlphaBlend(dest, to.left, to.top, w, h, src, clipped.left, clipped.top, w, h, blend);
-    }
+    if (source.Empty() || !dest.HandleAllocated()) return;
+    Quen::Graphics::CopyRectOpacity(dest, to, const_cast<TBitmap&>(source).Canvas(), from, alpha);
 }
 
 void FillBitmap(TBitmap& bitmap, TColor color)
@@ -411,6 +401,34 @@ void QNIconSelect::SetTo(QNIconType type, bool enabled)
 {
     SetIconType(type);
     SetEnabled(enabled);
+}
+
+void QNIconSelect::DrawIcon(TCanvas& canvas, const RECT& rect) const
+{
+    switch (FIconType) {
+    case QNIconType::Image:
+        if (!FPicture->Empty()) DrawImageWithSettings(canvas, rect, *FPicture, TDrawMode::CenterFit, false, 255);
+        break;
+    case QNIconType::BitMap:
+        if (!FBitmap->Empty()) DrawImageWithSettings(canvas, rect, *FBitmap, TDrawMode::CenterFit, false, 255);
+        break;
+    case QNIconType::ImageList: {
+        TPicture* picture = FImageList ? FImageList->Pictures()->Pictures(FImageIndex) : nullptr;
+        if (!picture || picture->Empty()) break;
+        try {
+            DrawImageWithSettings(canvas, rect, *picture, TDrawMode::CenterFit, false, 255);
+        } catch (const Exception&) {
+            // A picture of the list that cannot be drawn is left out.
+        }
+        break;
+    }
+    case QNIconType::SegoeIcon:
+        // The glyphs in the canvas's font colour: the control set it for its state.
+        Quen::Graphics::DrawIconText(canvas, FSegoe, canvas.Font().Color(), rect);
+        break;
+    case QNIconType::None:
+        break;
+    }
 }
 
 void QNIconSelect::Assign(const TPersistent& source)
@@ -849,7 +867,7 @@ void QNWindowsControl::PaintBuffer()
 void QNWindowsControl::PaintBackground()
 {
     DrawBackground(*FBackground, false);
-    CopyPart(GetBuffer().Handle(), AbsoluteRect(), *FBackground, AbsoluteRect(), 255);
+    CopyPart(GetBuffer(), AbsoluteRect(), *FBackground, AbsoluteRect(), 255);
 }
 
 void QNWindowsControl::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
@@ -864,12 +882,12 @@ void QNWindowsControl::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
     TControl* parent = Parent();
     if (!parent) return;
     const RECT bounds = BoundsRect();
-    HDC dc = bitmap.Canvas().Handle();
+    TCanvas& canvas = bitmap.Canvas();
     if (auto* kitParent = AsKit(parent)) {
         // The parent's front buffer covers the parent's whole area, in its own coordinates.
         RECT part;
         if (Intersect(bounds, kitParent->ClientRect(), part))
-            CopyPart(dc, Offset(part, -bounds.left, -bounds.top), kitParent->FrontBuffer(), part, 255);
+            CopyPart(canvas, Offset(part, -bounds.left, -bounds.top), kitParent->FrontBuffer(), part, 255);
     } else if (auto* themed = dynamic_cast<IQNControl*>(parent)) {
         FillBitmap(bitmap, themed->Background());
     }
@@ -886,7 +904,7 @@ void QNWindowsControl::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
 
 void QNWindowsControl::DrawTo(const RECT& source, TCanvas& canvas, const RECT& dest)
 {
-    CopyPart(canvas.Handle(), dest, FrontBuffer(), source, AlphaOf(EffectiveOpacity()));
+    CopyPart(canvas, dest, FrontBuffer(), source, AlphaOf(EffectiveOpacity()));
     const RECT client = ClientRect();
     for (QNWindowsControl* child : GetChildControls()) {
         RECT part;
@@ -900,41 +918,30 @@ void QNWindowsControl::DrawTo(const RECT& source, TCanvas& canvas, const RECT& d
 void QNWindowsControl::Present(HDC dc)
 {
     if (!dc) return;
+    TCanvas canvas(dc);
     const TBitmap& front = FrontBuffer();
     const uint8_t alpha = AlphaOf(EffectiveOpacity());
     if (alpha == 255) {
-        CopyPart(dc, AbsoluteRect(), front, AbsoluteRect(), 255);
+        CopyPart(canvas, AbsoluteRect(), front, AbsoluteRect(), 255);
     } else {
         // Blend over what lies behind, in a bitmap first: the window shows one finished picture.
         TBitmap composed(Width(), Height());
         if (!composed.Empty()) {
-            CopyPart(composed.Canvas().Handle(), AbsoluteRect(), *FBackground, AbsoluteRect(), 255);
-            CopyPart(composed.Canvas().Handle(), AbsoluteRect(), front, AbsoluteRect(), alpha);
-            CopyPart(dc, AbsoluteRect(), composed, AbsoluteRect(), 255);
+            CopyPart(composed.Canvas(), AbsoluteRect(), *FBackground, AbsoluteRect(), 255);
+            CopyPart(composed.Canvas(), AbsoluteRect(), front, AbsoluteRect(), alpha);
+            CopyPart(canvas, AbsoluteRect(), composed, AbsoluteRect(), 255);
         }
     }
     if (FAutoFocusLine && FHasEnteredTab && Focused()) {
         UpdateFocusRect();
-        DrawFocusLine(dc);
+        // A rounded line around the client area, drawn through a layer to keep its soft edges.
+        RECT r = FFocusRect;
+        r.right += 1;
+        r.bottom += 1;
+        const TColor c = Quen::ThemeManager::ThemeManager().SystemColor->ForeGround();
+        auto pen = Quen::Graphics::ToAlphaColor(c, 255).MakePen(2.0f);
+        Quen::Graphics::DrawRoundRect(canvas, Quen::Graphics::QNRoundRect(r, 8), nullptr, pen.get(), true);
     }
-}
-
-void QNWindowsControl::DrawFocusLine(HDC dc)
-{
-    TGdiPlus::Ensure();
-    Gdiplus::Graphics g(dc);
-    g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    const TColor c = Quen::Colors::ResolveColor(Quen::ThemeManager::ThemeManager().SystemColor->ForeGround());
-    Gdiplus::Pen pen(Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)), 2.0f);
-    const RECT r = FFocusRect;
-    const float w = float(r.right - r.left + 1), h = float(r.bottom - r.top + 1), d = 8;
-    Gdiplus::GraphicsPath path;
-    path.AddArc(float(r.left), float(r.top), d, d, 180, 90);
-    path.AddArc(float(r.left) + w - d, float(r.top), d, d, 270, 90);
-    path.AddArc(float(r.left) + w - d, float(r.top) + h - d, d, d, 0, 90);
-    path.AddArc(float(r.left), float(r.top) + h - d, d, d, 90, 90);
-    path.CloseFigure();
-    g.DrawPath(&pen, &path);
 }
 
 void QNWindowsControl::PaintToCanvas()

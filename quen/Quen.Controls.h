@@ -12,7 +12,6 @@
 // them on theme changes, resizes and scale changes, and callers refresh it through Redraw.
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "Graphics.h"
 #include "Quen.Colors.h"
 #include "Quen.ThemeManager.h"
+#include "Quen.Types.h"
 
 namespace Quen::Controls {
 
@@ -29,37 +29,14 @@ using Quen::Colors::TColor;
 using Quen::ThemeManager::IQNComponent;
 using Quen::ThemeManager::IQNControl;
 
-// A set of the members of a kit enumeration (whose ordinals are below 32).
-template <typename E>
-class QNSet {
-public:
-    constexpr QNSet() noexcept = default;
-    constexpr QNSet(std::initializer_list<E> members) noexcept
-    {
-        for (E m : members) FBits |= Bit(m);
-    }
-    static constexpr QNSet FromBits(uint32_t bits) noexcept { QNSet s; s.FBits = bits; return s; }
-    constexpr bool Contains(E m) const noexcept { return (FBits & Bit(m)) != 0; }
-    constexpr QNSet& Include(E m) noexcept { FBits |= Bit(m); return *this; }
-    constexpr QNSet& Exclude(E m) noexcept { FBits &= ~Bit(m); return *this; }
-    constexpr bool Empty() const noexcept { return FBits == 0; }
-    constexpr uint32_t Bits() const noexcept { return FBits; }
-    constexpr QNSet operator+(QNSet o) const noexcept { return FromBits(FBits | o.FBits); }
-    constexpr bool operator==(const QNSet&) const noexcept = default;
+using Quen::Types::QNFocusFlag;
+using Quen::Types::QNFocusFlags;
+using Quen::Types::QNIconType;
+using Quen::Types::QNRedrawFlag;
+using Quen::Types::QNRedrawFlags;
+using Quen::Types::QNSet;
 
-private:
-    static constexpr uint32_t Bit(E m) noexcept { return uint32_t(1) << unsigned(m); }
-    uint32_t FBits = 0;
-};
-
-// What Redraw does.
-enum class QNRedrawFlag { RedrawBuffer, Paint, Invalidate, UpdateChildren, UpdateAbove, Force };
-using QNRedrawFlags = QNSet<QNRedrawFlag>;
-// Keys a control keeps for itself instead of letting them move the focus.
-enum class QNFocusFlag { CatchTab, CatchLeft, CatchUp, CatchRight, CatchDown };
-using QNFocusFlags = QNSet<QNFocusFlag>;
-
-using QNControlOnPaint = std::function<void(Platform::TObject* Sender)>;
+using Quen::Types::QNControlOnPaint;
 
 // ---- Helper persistents -------------------------------------------------------------------------
 
@@ -216,8 +193,6 @@ private:
     Platform::TPersistent* FOwner;   // not owned
     std::vector<std::unique_ptr<Platform::TPicture>> FPictures;
 };
-
-enum class QNIconType { None, Image, BitMap, ImageList, SegoeIcon };
 
 class QNImageList;
 
@@ -449,7 +424,6 @@ private:
     Platform::TBitmap& BackBuffer() noexcept { return BufferSecondary ? *FBuffer2 : *FBuffer1; }
     // Presents the front buffer on dc.
     void Present(HDC dc);
-    void DrawFocusLine(HDC dc);
     // Re-presents every kit descendant (their effective opacity follows this control's).
     void PresentDescendants();
     void RedrawSiblings(Platform::TControl& parent, const std::vector<QNWindowsControl*>& controls);

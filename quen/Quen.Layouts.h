@@ -4,12 +4,13 @@
 #include <memory>
 #include "Quen.Colors.h"
 #include "Quen.Controls.h"
+#include "Quen.Types.h"
 
 namespace Quen::Layouts {
 
 using Quen::Colors::TColor;
 
-enum class QNBackgroundColor { Background, Content };
+using Quen::Types::QNBackgroundColor;
 
 class QNCustomLayout : public Quen::Controls::QNContainerWindowsControl {
     PLATFORM_CLASS_INFO

@@ -226,3 +226,42 @@ TEST_F(KitControls, HighContrastReplacesEveryTableWithTheUsersColours)
     layout->UpdateTheme(false);
     EXPECT_EQ(layout->DrawColors().BackGround(), 0x123456);
 }
+
+TEST_F(KitControls, TheIconDrawsWhatItsKindSelects)
+{
+    using Quen::Controls::QNIconSelect;
+    using Quen::Types::QNIconType;
+    auto solid = [](TColor color) {
+        TBitmap b(8, 8);
+        b.Canvas().Brush().SetColor(color);
+        b.Canvas().FillRect(RECT{0, 0, 8, 8});
+        return std::vector<uint8_t>(BitmapFileBytes(b));
+    };
+    const std::vector<uint8_t> redBytes = solid(0x0000FF), greenBytes = solid(0x00FF00);
+    QNIconSelect icon;
+    icon.SelectPicture()->LoadFromBuffer(greenBytes.data(), greenBytes.size());
+    TPicture red;
+    red.LoadFromBuffer(redBytes.data(), redBytes.size());
+    icon.SelectBitmap()->Assign(red);
+    Quen::Controls::QNImageList list(nullptr);
+    list.Pictures()->AddNew(red);
+    list.Pictures()->AddNew(*icon.SelectPicture());
+    icon.SetSelectImageList(&list);
+    icon.SetSelectImageIndex(1);
+    struct Case { QNIconType type; TColor centre; } cases[] = {
+        {QNIconType::Image, 0x00FF00}, {QNIconType::BitMap, 0x0000FF}, {QNIconType::ImageList, 0x00FF00},
+        {QNIconType::None, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        TBitmap target(32, 32);
+        target.Canvas().Brush().SetColor(0xFFFFFF);
+        target.Canvas().FillRect(RECT{0, 0, 32, 32});
+        icon.SetIconType(c.type);
+        icon.DrawIcon(target.Canvas(), RECT{0, 0, 32, 32});
+        EXPECT_EQ(BufferPixel(target, 16, 16), c.centre) << int(c.type);
+    }
+    icon.SetIconType(QNIconType::ImageList);
+    icon.SetSelectImageIndex(7);   // out of the list: nothing, no error
+    TBitmap target(32, 32);
+    EXPECT_NO_THROW(icon.DrawIcon(target.Canvas(), RECT{0, 0, 32, 32}));
+}
