@@ -245,6 +245,11 @@ void CopyRectOpacity(TCanvas& dest, const RECT& destRect, TCanvas& source, const
              destRect.left + MulDiv(src.right - sourceRect.left, dw, sw),
              destRect.top + MulDiv(src.bottom - sourceRect.top, dh, sh)};
     if (dst.right <= dst.left || dst.bottom <= dst.top) return;
+    // Fully opaque and unscaled is a copy: the paint cycle presents every frame this way.
+    if (opacity == 255 && RectWidth(dst) == RectWidth(src) && RectHeight(dst) == RectHeight(src)) {
+        BitBlt(destDC, dst.left, dst.top, RectWidth(dst), RectHeight(dst), sourceDC, src.left, src.top, SRCCOPY);
+        return;
+    }
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, 0};
     AlphaBlend(destDC, dst.left, dst.top, RectWidth(dst), RectHeight(dst), sourceDC, src.left, src.top,
                RectWidth(src), RectHeight(src), blend);

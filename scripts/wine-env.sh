@@ -71,3 +71,16 @@ wine_display() {
   ) 8>"$root/display.lock"
   export DISPLAY=":$(cat "$root/display")"
 }
+
+# Ends what wine_env started for the prefix in ROOT: its wine server (and with it every program
+# still running in the prefix) and its Xvfb. The next wine_env starts them again.
+wine_stop() {
+  local root=$1
+  if [ -d "$root/prefix" ]; then
+    WINEPREFIX="$root/prefix" "$WINE_SERVER" -k </dev/null >/dev/null 2>&1 || true
+  fi
+  if [ -f "$root/xvfb.pid" ]; then
+    kill "$(cat "$root/xvfb.pid")" 2>/dev/null || true
+    rm -f "$root/xvfb.pid"
+  fi
+}
