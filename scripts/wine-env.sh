@@ -2,7 +2,7 @@
 #   wine_env ROOT BINDIR   sets WINEPREFIX, HOME, DISPLAY and friends for the prefix in ROOT,
 #                          starts Xvfb and the wine server detached, and initialises the prefix
 #                          once (real Desktop/Documents/Downloads folders, font replacements,
-#                          our timeout.exe stand-in from BINDIR in system32).
+#                          unmanaged X windows, our timeout.exe stand-in from BINDIR in system32).
 WINE_LOADER=/usr/lib/wine/wine64
 WINE_SERVER=/usr/lib/wine/wineserver
 
@@ -33,6 +33,10 @@ wine_env() {
         "$WINE_LOADER" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
           /d "DejaVu Sans" /f </dev/null >/dev/null 2>&1 9>&- || true
       done
+      # With no window manager on the display Wine waits 2 s for one whenever it hides a managed
+      # window (a dialog closing, a program ending); unmanaged windows hide at once.
+      "$WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+        </dev/null >/dev/null 2>&1 9>&- || true
       touch "$root/prefix.ready"
     fi
     # Tests that delete and end things refuse to run anywhere but in a prefix that carries this.
