@@ -110,8 +110,9 @@ struct Node {
 };
 
 std::wstring RoleText(long role);       // "push button", as the system names roles
-std::wstring StateText(DWORD state);    // "focusable, checked": every bit set, by its system name
+std::wstring StateText(DWORD state);    // "checked, focusable": every bit set, by its system name
 
+// An object of another (or this) process's accessible tree. Copies hold the same object.
 class Element {
 public:
     Element() = default;                // nothing: Valid() is false, actions raise
@@ -143,7 +144,8 @@ public:
     std::vector<Element> Children() const;
     Node Snapshot(int depth = -1) const;   // depth -1: the whole subtree
 
-    // The first object in this subtree (itself excluded) that matches, searched depth first.
+    // The first object in this subtree (itself included) that matches, searched depth first;
+    // invisible objects and everything below them are skipped.
     Element FindNow(const By& by) const;
     Element Find(const By& by, DWORD timeoutMs = kTimeout) const;   // raises Error with the tree
     Element Find(const std::wstring& name, long role = 0, DWORD timeoutMs = kTimeout) const
