@@ -103,7 +103,8 @@ public:
     void SetKind(QNAnimationKind Value) noexcept { FKind = Value; }
     float Delay() const noexcept { return FDelay; }
     void SetDelay(float Value) noexcept { FDelay = Value; }
-    // Stored for stored forms; delays are cut into segments of at most 100 ms whatever it says.
+    // Stored for stored forms; it changes nothing (a blocking run cuts its delay into segments
+    // of at most 100 ms whatever it says).
     int DelayMaxSegment() const noexcept { return FDelayMaxSegment; }
     void SetDelayMaxSegment(int Value) noexcept;
     float Duration() const noexcept { return FDuration; }

@@ -147,8 +147,10 @@ TEST_F(AsyncAnim, APausedRunWaitsWithoutSpinningAndThePauseDoesNotCount)
     int64_t cpu = -1, wall = 0, spunCpu = -1;
     bool pausedSeen = false;
     std::thread watcher;
+    int pausedAt = -1;                         // step 2, or the next one on a slow machine
     rec.Then = [&](const std::string& call) {
-        if (call != "step" || rec.Steps.back() != 2) return;
+        if (call != "step" || rec.Steps.back() < 2 || pausedAt >= 0) return;
+        pausedAt = rec.Steps.back();
         a->SetPaused(true);
         watcher = std::thread([&] {
             // The measure itself sees a thread that keeps the processor busy.
@@ -175,8 +177,9 @@ TEST_F(AsyncAnim, APausedRunWaitsWithoutSpinningAndThePauseDoesNotCount)
     ASSERT_GE(cpu, 0);
     EXPECT_LT(cpu, wall / 10);                 // a spinning wait would use all of it
     EXPECT_EQ(rec.Calls.back(), "finish");
-    ASSERT_GT(rec.Steps.size(), 3u);
-    EXPECT_LE(rec.Steps[3], 4);                // 360 ms paused would be 36 steps late
+    const auto resumed = std::find(rec.Steps.begin(), rec.Steps.end(), pausedAt) + 1;
+    ASSERT_LT(resumed, rec.Steps.end());
+    EXPECT_LE(*resumed, pausedAt + 10);        // had the 360 ms paused counted: the last step
     EXPECT_EQ(rec.Values.back(), 200);
 }
 

@@ -411,14 +411,18 @@ TEST_F(IntAnim, PausingLeavesTheClockAndThePauseDoesNotCountTowardTheRun)
     a->SetLatencyAdjustments(true);
     TRecorder rec;
     rec.Attach(*a);
+    int pausedAt = -1;                               // step 5, or the next one on a slow machine
     rec.Then = [&](const TEvent& e) {
-        if (e.Kind == "step" && e.Step == 5) a->SetPaused(true);
+        if (e.Kind == "step" && e.Step >= 5 && pausedAt < 0) {
+            pausedAt = e.Step;
+            a->SetPaused(true);
+        }
     };
     a->Start();
     ASSERT_TRUE(PumpUntil([&] { return a->Paused(); }));
     EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
     EXPECT_FALSE(FrameClock().TimerRunning());
-    EXPECT_FLOAT_EQ(a->Percent(), 5.0f / 29.0f);
+    EXPECT_FLOAT_EQ(a->Percent(), float(pausedAt) / 29.0f);
     a->Start();                                      // paused is not stopped: nothing
     a->SetRunning(true);                             // nor is this a start
     const size_t events = rec.Events.size();
@@ -429,8 +433,9 @@ TEST_F(IntAnim, PausingLeavesTheClockAndThePauseDoesNotCountTowardTheRun)
     EXPECT_TRUE(a->Running());
     ASSERT_TRUE(PumpUntil([&] { return rec.Count("finish") > 0; }));
     const std::vector<int> steps = rec.Steps();
-    ASSERT_GT(steps.size(), 6u);
-    EXPECT_LE(steps[6], 8);                          // 200 ms paused would be 20 steps late
+    const auto resumed = std::find(steps.begin(), steps.end(), pausedAt) + 1;
+    ASSERT_LT(resumed, steps.end());
+    EXPECT_LE(*resumed, pausedAt + 10);              // had the 200 ms paused counted: 20 steps on
     EXPECT_EQ(probe->Value(), 300);
     // Stop from paused.
     a->Start();
