@@ -1,6 +1,8 @@
 #include "KitClasses.h"
 #include "Quen.Controls.h"
+#include "Quen.DrawList.h"
 #include "Quen.Layouts.h"
+#include "Quen.ScrollBar.h"
 
 namespace Quen {
 
@@ -8,8 +10,11 @@ void RegisterKitClasses()
 {
     static const bool done = [] {
         Platform::RegisterPlatformClasses();
-        for (const Platform::TClassInfo* info : {&Controls::QNImageList::StaticClassInfo(),
-                                                 &Layouts::QNLayout::StaticClassInfo()})
+        for (const Platform::TClassInfo* info :
+             {&Controls::QNImageList::StaticClassInfo(), &Layouts::QNLayout::StaticClassInfo(),
+              &ScrollBar::QNScrollbar::StaticClassInfo(), &ScrollBar::QNDrawListScrollBar::StaticClassInfo(),
+              &DrawList::QNDrawList::StaticClassInfo(), &DrawList::QNCustomLinearDrawList::StaticClassInfo(),
+              &DrawList::QNLinearStringsList::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();
