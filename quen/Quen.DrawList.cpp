@@ -604,12 +604,18 @@ void QNDrawList::ScrollIntoView()
     if (IsRectEmpty(&placed)) return;   // not laid out yet
     const RECT d = GetItemDisplayRect(FItemIndex);
     const RECT c = ItemsClientRect();
+    // The way in along one axis: its start when it lies before the view or does not fit into
+    // it (an item larger than the view shows its start, rather than the view swinging between
+    // its two ends), else its end when that lies beyond.
+    auto way = [](LONG start, LONG end, LONG viewStart, LONG viewEnd) -> int64_t {
+        if (start < viewStart || end - start > viewEnd - viewStart) return start - viewStart;
+        if (end > viewEnd) return end - viewEnd;
+        return 0;
+    };
     // One redraw by the caller, not one per bar.
     ++FRedrawLock;
-    if (d.top < c.top) FVertScroll->SetValue(FVertScroll->Value() + (d.top - c.top));
-    else if (d.bottom > c.bottom) FVertScroll->SetValue(FVertScroll->Value() + (d.bottom - c.bottom));
-    if (d.left < c.left) FHorzScroll->SetValue(FHorzScroll->Value() + (d.left - c.left));
-    else if (d.right > c.right) FHorzScroll->SetValue(FHorzScroll->Value() + (d.right - c.right));
+    FVertScroll->SetValue(FVertScroll->Value() + way(d.top, d.bottom, c.top, c.bottom));
+    FHorzScroll->SetValue(FHorzScroll->Value() + way(d.left, d.right, c.left, c.right));
     --FRedrawLock;
 }
 

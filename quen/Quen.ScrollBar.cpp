@@ -374,13 +374,17 @@ void QNScrollbar::PaintBuffer()
     TCanvas& canvas = GetBuffer();
     const TColor track = Quen::Colors::ColorBlend(FDrawColors->BackGround(), FDrawColors->BackGroundInterior(),
                                                   uint8_t(TrackFade()));
+    // Corners never larger than the shape is thick: a resting thumb is thinner than its
+    // roundness, and larger corners would draw past its ends.
+    auto corner = [](const RECT& r, int size) { return std::min({size, RectWidth(r), RectHeight(r)}); };
     auto trackBrush = ToAlphaColor(track).MakeBrush();
-    Quen::Graphics::DrawRoundRect(canvas, QNRoundRect(DrawRect, 2 * FRoundness), trackBrush.get(), nullptr);
+    Quen::Graphics::DrawRoundRect(canvas, QNRoundRect(DrawRect, corner(DrawRect, 2 * FRoundness)), trackBrush.get(),
+                                  nullptr);
 
     const RECT thumb = VisibleThumbRect();
     if (RectWidth(thumb) > 0 && RectHeight(thumb) > 0) {
         auto thumbBrush = ToAlphaColor(FDrawColors->ForeGround()).MakeBrush();
-        Quen::Graphics::DrawRoundRect(canvas, QNRoundRect(thumb, FRoundness), thumbBrush.get(), nullptr);
+        Quen::Graphics::DrawRoundRect(canvas, QNRoundRect(thumb, corner(thumb, FRoundness)), thumbBrush.get(), nullptr);
     }
 
     if (FEnableButtons && !FMinimised) {

@@ -266,6 +266,22 @@ TListForm WideList()
 }
 } // namespace
 
+TEST_F(ListWindows, AnItemWiderThanTheViewShowsItsStart)
+{
+    TListForm f = WideList();
+    QNLinearStringsList& list = *f.List;
+    QNScrollbar& h = *list.HorzScrollBar();
+    list.SetFocus();
+    list.Perform(CN_KEYDOWN, VK_DOWN);
+    list.Perform(CN_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(list.ItemIndex(), 1);
+    EXPECT_EQ(h.Value(), 0) << "the view does not swing to the item's far end";
+    h.SetValue(100);
+    list.Perform(CN_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(h.Value(), 0);
+    EXPECT_EQ(list.ItemDisplayRect(2).left, list.ItemsClientRect().left);
+}
+
 TEST_F(ListWindows, TheWheelScrollsTheRightBarByItsStep)
 {
     TListForm f = WideList();
