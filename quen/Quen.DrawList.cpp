@@ -395,6 +395,12 @@ TColor QNDrawList::Background()
     return Color();
 }
 
+void QNDrawList::Redraw(Quen::Types::QNRedrawFlags Flags)
+{
+    if (IsDestroying()) return;
+    QNWindowsControl::Redraw(Flags);
+}
+
 // ---- items ----
 
 bool QNDrawList::ItemSelected(int index) const noexcept

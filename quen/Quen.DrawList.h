@@ -213,6 +213,10 @@ public:
     bool SelectLineIsColumn() const noexcept { return FSelectLineIsColumn; }
 
     TColor Background() override;
+    // Nothing once the list is going: its scroll bars are freed before its window, whose
+    // last messages (the focus or the capture leaving) would otherwise paint with them.
+    using Quen::Controls::QNWindowsControl::Redraw;
+    void Redraw(Quen::Types::QNRedrawFlags Flags) override;
 
     Platform::TNotifyEvent OnItemClick, OnItemDoubleClick, OnItemHover, OnItemSelect, OnAfterDrawItems;
     QNControlOnDrawRectIndexDrawDefault OnBeforeDrawItem;

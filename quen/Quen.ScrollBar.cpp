@@ -270,9 +270,10 @@ void QNScrollbar::SetEnableButtons(bool value)
 void QNScrollbar::SetCustomScrollbarSize(int value)
 {
     if (value == FCustomScrollBarHeight) return;
-    // Only a thumb shorter than the bar along its track fits.
+    // Only a thumb shorter than the bar along its track fits (a description may give the size
+    // before the bounds: it is stored as it stands).
     const int along = Horizontal(FOrientation) ? Width() : Height();
-    if (value >= along) return;
+    if (!IsReading() && value >= along) return;
     ApplyCustomSize(value);
     FCustomDesign = value / FScale;
 }

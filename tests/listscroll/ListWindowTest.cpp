@@ -413,3 +413,21 @@ TEST_F(ListWheelGlide, AGlideStepLetsNoOtherMessageIn)
     EXPECT_EQ(wheels, 2) << "the second notch came after the step";
     Pump(50);   // nothing of the freed list may run any more
 }
+
+TEST_F(ListWindows, AListGoingAwayWithTheFocusAndTheMousePaintsNoMore)
+{
+    TListForm f = ListOnForm(20);
+    QNLinearStringsList& list = *f.List;
+    list.SetMultiSelect(true);
+    list.SetFocus();
+    const POINT p = ItemCentre(1);
+    MouseMove(list, p.x, p.y);
+    SendMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(p.x, p.y));   // holds the capture
+    ASSERT_EQ(GetCapture(), list.Handle());
+    // Its scroll bars go first, then its window: the focus and the capture leave a list that
+    // can no longer paint.
+    int paintsWhileGoing = 0;
+    list.OnAfterDrawItems = [&](TObject*) { paintsWhileGoing += list.IsDestroying(); };
+    f.Form.reset();
+    EXPECT_EQ(paintsWhileGoing, 0);
+}

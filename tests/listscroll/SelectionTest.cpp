@@ -1,12 +1,16 @@
 // The lists' selection model and keys without a window: what the current item and the selection
 // become after key presses (with Shift and Ctrl, in single and multiple selection, over hidden
-// items), the item count and visibility rules, and the scroll bar's value range.
+// items), the item count and visibility rules, the scroll bar's value range, and the lists and
+// the bar in a stored window description.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Description.h"
+#include "Forms.h"
 #include "ListSupport.h"
 #include "Quen.DrawList.h"
 #include "Quen.ScrollBar.h"
+#include "Strings.h"
 
 using namespace Platform;
 using namespace Quen::DrawList;
@@ -277,4 +281,66 @@ TEST_F(ListModel, TheScrollBarsValueStaysInItsRange)
     EXPECT_EQ(bar->CustomScrollbarSize(), 50);   // 49.5, rounded
     bar->ScaleToPixelsPerInch(96);
     EXPECT_EQ(bar->CustomScrollbarSize(), 33);
+}
+
+TEST_F(ListModel, AStoredWindowDescriptionNamesTheListAndTheBar)
+{
+    // As the wizard's processes page describes its list.
+    const wchar_t* text = LR"(object Wizard: TForm
+  object Process_Names: QNLinearStringsList
+    Align = Client
+    MarginsFill.Around = 10
+    CanDeselect = True
+    ItemMargins.Around = 5
+    ItemWidth = 150
+    Wrap = True
+    SpacingRow = 8
+    SpacingColumn = 8
+    PageSize = 2
+    PageSizeAutoCalc = True
+    NoOutOfBoundsDraw = True
+    Font.Height = -22
+    Items.Text = "Orbitune.exe"
+  end
+  object Zoom: QNScrollbar
+    Orientation = Horizontal
+    Width = 200
+    Height = 12
+    Value = 50
+    Min = 10
+    Max = 40
+  end
+end
+)";
+    TOwnedPtr<TForm> form(new TForm(nullptr));
+    form->ReadDescription(text);
+    auto* list = dynamic_cast<QNLinearStringsList*>(form->FindComponent(L"Process_Names"));
+    auto* zoom = dynamic_cast<QNScrollbar*>(form->FindComponent(L"Zoom"));
+    ASSERT_TRUE(list && zoom);
+    EXPECT_EQ(list->ItemCount(), 1);
+    EXPECT_EQ(list->Items()->Text(), L"Orbitune.exe\r\n");
+    EXPECT_TRUE(list->CanDeselect());
+    EXPECT_EQ(list->ItemMargins()->Around(), 5);
+    EXPECT_EQ(list->MarginsFill()->Around(), 10);
+    EXPECT_EQ(list->TextFont()->Height(), -22);
+    EXPECT_TRUE(list->FullLine());
+    EXPECT_EQ(list->ItemHeight(), 40);
+    // Read in any order, the value ends inside the range once the description is complete.
+    EXPECT_EQ(zoom->Orientation(), QNOrientation::Horizontal);
+    EXPECT_EQ(zoom->Width(), 200) << "a bar read from a description keeps its stored size";
+    EXPECT_EQ(zoom->Min(), 10);
+    EXPECT_EQ(zoom->Value(), 40);
+
+    const std::wstring written = WriteDescription(*form);
+    EXPECT_NE(written.find(L"NoOutOfBoundsDraw = True"), std::wstring::npos) << "always written";
+    EXPECT_NE(written.find(L"Animation = True"), std::wstring::npos) << "always written";
+    EXPECT_NE(written.find(L"Items.Text = \"Orbitune.exe\\r\\n\""), std::wstring::npos) << ToUtf8(written);
+    EXPECT_EQ(written.find(L"ItemHeight"), std::wstring::npos) << "defaults are not written";
+    EXPECT_EQ(written.find(L"FullLine"), std::wstring::npos);
+    TOwnedPtr<TForm> copy(new TForm(nullptr));
+    copy->ReadDescription(written);
+    auto* again = dynamic_cast<QNLinearStringsList*>(copy->FindComponent(L"Process_Names"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->ItemCount(), 1);
+    EXPECT_EQ(again->ItemMargins()->Around(), 5);
 }
