@@ -587,6 +587,8 @@ void TForm::WndProc(TMessage& m)
                 POINT to{pos->x, pos->y};
                 if (!CanMoveTo(to)) {
                     pos->flags |= SWP_NOMOVE;
+                    // The fields said where it was asked to go; it stays where it is.
+                    UpdateBoundsFields(wr.left, wr.top, Width(), Height());
                 } else {
                     pos->x = to.x;
                     pos->y = to.y;
