@@ -357,10 +357,11 @@ void QNCustomForm::BeforeShow()
     Platform::TTitleBar& bar = *CustomTitleBar();
     bar.SetEnabled(true);
     if (!FManualCustomTitleBar) {
+        // The panel's height first: switching the system height off sizes the panel to it.
+        if (TTlCtrl) bar.SetHeight(TTlCtrl->Height());
         bar.SetSystemButtons(false);
         bar.SetSystemColors(false);
         bar.SetSystemHeight(false);
-        if (TTlCtrl) bar.SetHeight(TTlCtrl->Height());
     }
     if (TTlCtrl) bar.SetControl(TTlCtrl);
     FTitlebarInitialized = true;
@@ -523,12 +524,13 @@ void QNCustomForm::ApplyBackdrop()
 {
     Platform::TGlassFrame& glass = *GlassFrame();
     if (FBackdrop == QNFormBackdropType::Automatic || FBackdrop == QNFormBackdropType::None) {
-        glass.SetSheetOfGlass(false);
         glass.SetEnabled(false);
+        glass.SetSheetOfGlass(false);
         return;
     }
     // Glass only where the backdrop took: a sheet of glass without one leaves the window black.
     const bool backdrop = Quen::ThemeManager::SetSystemBackdropType(Handle(), int(FBackdrop));
+    if (!backdrop) glass.SetEnabled(false);
     glass.SetSheetOfGlass(backdrop);
     glass.SetEnabled(backdrop);
 }
