@@ -15,11 +15,15 @@ configure: deps
 	@[ -f $(BUILD)/Makefile ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
 
+# Both end every process the harness started (wine server, programs left in the prefix, Xvfb),
+# whatever the outcome.
 test: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS); rc=$$?; \
+	  bash -c '. $(CURDIR)/scripts/wine-env.sh; wine_stop "$(abspath $(BUILD))/wine-test"' ; exit $$rc
 
 demo: all
-	bash scripts/demo.sh $(BUILD)
+	@bash scripts/demo.sh $(BUILD); rc=$$?; \
+	  bash -c '. $(CURDIR)/scripts/wine-env.sh; wine_stop "$(abspath $(BUILD))/wine-demo"' ; exit $$rc
 
 clean:
 	rm -rf $(BUILD)

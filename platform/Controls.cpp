@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include <algorithm>
+#include <cmath>
 #include <windowsx.h>
 #include "Application.h"
 #include "Forms.h"
@@ -97,10 +98,20 @@ const TClassInfo& TMargins::StaticClassInfo()
     return info;
 }
 
+namespace {
+int ScaleFrom96(double design, int ppi) noexcept
+{
+    return int(std::lround(design * ppi / 96.0));
+}
+}
+
 void TMargins::Change(int& field, int value)
 {
     if (field == value) return;
     field = value;
+    int* fields[] = {&FLeft, &FTop, &FRight, &FBottom};
+    for (int i = 0; i < 4; ++i)
+        if (fields[i] == &field) FDesign[i] = value * 96.0 / FPixelsPerInch;
     if (OnChange) OnChange(this);
 }
 
@@ -111,6 +122,19 @@ void TMargins::SetBounds(int left, int top, int right, int bottom)
     FTop = top;
     FRight = right;
     FBottom = bottom;
+    const int values[] = {left, top, right, bottom};
+    for (int i = 0; i < 4; ++i) FDesign[i] = values[i] * 96.0 / FPixelsPerInch;
+    if (OnChange) OnChange(this);
+}
+
+void TMargins::ScaleToPixelsPerInch(int ppi)
+{
+    if (ppi <= 0 || ppi == FPixelsPerInch) return;
+    FPixelsPerInch = ppi;
+    FLeft = ScaleFrom96(FDesign[0], ppi);
+    FTop = ScaleFrom96(FDesign[1], ppi);
+    FRight = ScaleFrom96(FDesign[2], ppi);
+    FBottom = ScaleFrom96(FDesign[3], ppi);
     if (OnChange) OnChange(this);
 }
 
@@ -147,6 +171,7 @@ const TClassInfo& TControl::StaticClassInfo()
         Props::Boolean<C>(L"TabStop", &C::TabStop, &C::SetTabStop, false),
         Props::Integer<C>(L"TabOrder", &C::TabOrder, &C::SetTabOrder, -1),
         Props::Event<C>(L"OnClick", &C::OnClick),
+        Props::Event<C>(L"OnDblClick", &C::OnDblClick),
         Props::Event<C>(L"OnResize", &C::OnResize),
         Props::Event<C>(L"OnMouseEnter", &C::OnMouseEnter),
         Props::Event<C>(L"OnMouseLeave", &C::OnMouseLeave),
@@ -162,12 +187,14 @@ const TClassInfo& TControl::StaticClassInfo()
 }
 
 TControl::TControl(TComponent* owner)
-    : TComponent(owner), FMargins(std::make_unique<TMargins>()), FFont(std::make_unique<TFont>())
+    : TComponent(owner), FMargins(std::make_unique<TMargins>()), FFont(std::make_unique<TFont>()),
+      FDesignFontHeight(FFont->Height())
 {
     FMargins->OnChange = [this](TObject*) {
         if (FAlignWithMargins && FAlign != TAlign::None) RequestParentAlign();
     };
     FFont->OnChange = [this](TObject*) {
+        if (!FScaling) FDesignFontHeight = DesignValue(FFont->Height());
         if (IsReading()) return;
         Perform(CM_FONTCHANGED);
         Invalidate();
@@ -250,6 +277,8 @@ void TControl::SetParent(TControl* parent)
         CreateWnd();
     }
     if (old && !old->IsDestroying() && FAlign != TAlign::None) old->Realign();
+    // A control joins its parent's scale: its sizes were made for its own.
+    if (parent && parent->FPixelsPerInch != FPixelsPerInch) ScaleToPixelsPerInch(parent->FPixelsPerInch);
     if (parent) RequestParentAlign();
 }
 
@@ -375,6 +404,54 @@ void TControl::UpdateBoundsFields(int left, int top, int width, int height) noex
     FTop = top;
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
+    if (!FScaling) RememberDesignBounds();
+}
+
+void TControl::RememberDesignBounds() noexcept
+{
+    FDesignLeft = DesignValue(FLeft);
+    FDesignTop = DesignValue(FTop);
+    FDesignWidth = DesignValue(FWidth);
+    FDesignHeight = DesignValue(FHeight);
+}
+
+int TControl::ScaleValue(double designValue) const noexcept
+{
+    return ScaleFrom96(designValue, FPixelsPerInch);
+}
+
+double TControl::DesignValue(int value) const noexcept
+{
+    return value * 96.0 / FPixelsPerInch;
+}
+
+// ---- scaling ----
+
+void TControl::ScaleToPixelsPerInch(int ppi, bool dpiChanged)
+{
+    if (ppi <= 0 || ppi == FPixelsPerInch) return;
+    ChangeScale(ppi, FPixelsPerInch, dpiChanged);
+}
+
+void TControl::ChangeScale(int multiplier, int divisor, bool dpiChanged)
+{
+    if (divisor <= 0 || multiplier <= 0) return;
+    FPixelsPerInch = int(std::lround(double(FPixelsPerInch) * multiplier / divisor));
+    FScaling = true;
+    try {
+        FMargins->ScaleToPixelsPerInch(FPixelsPerInch);
+        FFont->SetHeight(ScaleValue(FDesignFontHeight));
+        DisableAlign();
+        SetBounds(ScaleValue(FDesignLeft), ScaleValue(FDesignTop), ScaleValue(FDesignWidth), ScaleValue(FDesignHeight));
+        for (TControl* child : std::vector<TControl*>(FControls))
+            if (child->FPixelsPerInch != FPixelsPerInch) child->ChangeScale(FPixelsPerInch, child->FPixelsPerInch, dpiChanged);
+    } catch (...) {
+        FScaling = false;
+        EnableAlign();
+        throw;
+    }
+    FScaling = false;
+    EnableAlign();
 }
 
 void TControl::ApplyWindowBounds()
@@ -608,6 +685,11 @@ void TControl::Click()
     if (OnClick) OnClick(this);
 }
 
+void TControl::DblClick()
+{
+    if (OnDblClick) OnDblClick(this);
+}
+
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
@@ -665,6 +747,7 @@ void TControl::DispatchMouse(TMessage& m)
         if (FCaptureMouse) SetCapture(FHandle.Get());
         if (button == TMouseButton::Left) FPressed = true;
         MouseDown(button, shift, x, y);
+        if (m.Msg == WM_LBUTTONDBLCLK) DblClick();
         break;
     default: {   // button up
         bool click = button == TMouseButton::Left && FPressed;
@@ -785,6 +868,12 @@ void TControl::WndProc(TMessage& m)
         break;
     }
     DefaultHandler(m);
+}
+
+const TClassInfo& TPopupMenuBase::StaticClassInfo()
+{
+    static const TClassInfo info(L"TPopupMenuBase", &TComponent::StaticClassInfo(), {});
+    return info;
 }
 
 // ---- custom control ----

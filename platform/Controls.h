@@ -52,6 +52,8 @@ class TMargins : public TPersistent {
     PLATFORM_CLASS_INFO
 public:
     TMargins() = default;
+    // Shows the margins at ppi: each value is kept at 96 dpi and derived by rounding.
+    void ScaleToPixelsPerInch(int ppi);
     int Left() const noexcept { return FLeft; }
     int Top() const noexcept { return FTop; }
     int Right() const noexcept { return FRight; }
@@ -67,6 +69,8 @@ public:
 private:
     void Change(int& field, int value);
     int FLeft = 3, FTop = 3, FRight = 3, FBottom = 3;
+    int FPixelsPerInch = 96;
+    double FDesign[4] = {3, 3, 3, 3};   // left, top, right, bottom at 96 dpi
 };
 
 struct TCreateParams {
@@ -106,7 +110,8 @@ public:
     void HandleNeeded() { Handle(); }
     void DestroyHandle() noexcept;
     LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
-    void Invalidate();
+    // Asks for a repaint; controls that present their own buffers repaint at once instead.
+    virtual void Invalidate();
     void Update();
     void Repaint() { Invalidate(); Update(); }
 
@@ -173,8 +178,17 @@ public:
     bool Focused() const noexcept;
     void SetFocus();
 
+    // ---- scaling ----
+    // The pixels per inch the control's sizes are made for now (96 until it is scaled). Bounds,
+    // margins and the font height are kept at 96 dpi as well and derived by rounding, so scaling
+    // up and back never drifts.
+    int PixelsPerInch() const noexcept { return FPixelsPerInch; }
+    // Scales the control and its children to ppi; dpiChanged tells a change of the monitor's DPI
+    // from the first scaling of a new window.
+    void ScaleToPixelsPerInch(int ppi, bool dpiChanged = false);
+
     // Events (published as the properties of the same names).
-    TNotifyEvent OnClick, OnResize, OnMouseEnter, OnMouseLeave, OnEnter, OnExit;
+    TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave, OnEnter, OnExit;
     TMouseEvent OnMouseDown, OnMouseUp;
     TMouseMoveEvent OnMouseMove;
     TKeyEvent OnKeyDown, OnKeyUp;
@@ -195,6 +209,14 @@ protected:
     virtual void AlignControls(RECT rect);
     virtual void Resize();
     virtual void Click();
+    // A double click of the left button (after its mouse-down).
+    virtual void DblClick();
+    // Scales by multiplier / divisor: the bounds (from the 96-dpi values), the margins, the font,
+    // then the children. Controls with sizes of their own override it and call the base first.
+    virtual void ChangeScale(int multiplier, int divisor, bool dpiChanged);
+    // A value kept at 96 dpi shown at the control's scale, and back.
+    int ScaleValue(double designValue) const noexcept;
+    double DesignValue(int value) const noexcept;
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
@@ -216,6 +238,8 @@ private:
     void UpdateZOrder();
     void CreateChildHandles();
     void DispatchMouse(TMessage& m);
+
+    void RememberDesignBounds() noexcept;
 
     TControl* FParent = nullptr;                  // not owned
     std::vector<TControl*> FControls;             // not owned: the children's owner frees them
@@ -240,6 +264,10 @@ private:
     int FTabOrder = -1;
     bool FMouseInside = false;
     bool FPressed = false;
+    int FPixelsPerInch = 96;
+    bool FScaling = false;                        // bounds and font change through ChangeScale
+    double FDesignLeft = 0, FDesignTop = 0, FDesignWidth = 0, FDesignHeight = 0;
+    double FDesignFontHeight;
 };
 
 // A control that paints itself: WM_PAINT runs Paint with Canvas on the paint DC. Outside a
@@ -263,6 +291,16 @@ private:
     std::unique_ptr<TCanvas> FCanvas;
     std::optional<WindowDC> FWindowDC;   // engaged only while Canvas draws outside a paint
     bool FPainting = false;
+};
+
+// A menu that a control opens for the user (a right click, a drop-down button). The kit's
+// popup menu is one; controls only know this much of it.
+class TPopupMenuBase : public TComponent {
+    PLATFORM_CLASS_INFO
+public:
+    explicit TPopupMenuBase(TComponent* owner) : TComponent(owner) {}
+    // Opens the menu with its top-left corner at a point of the screen.
+    virtual void Popup(int screenX, int screenY) = 0;
 };
 
 // The control that owns a window, or nullptr for a window of someone else.

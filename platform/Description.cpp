@@ -456,13 +456,30 @@ private:
         }
         case TPropKind::Persistent:
             Fail(line.Line, p->Name, L"property \"" + p->Name + L"\" is an object: set its properties");
-        case TPropKind::Picture: {
-            auto* picture = dynamic_cast<TPicture*>(std::get<TObject*>(p->Get(*target)));
-            if (!picture) Fail(line.Line, p->Name, L"property \"" + p->Name + L"\" holds no picture");
+        case TPropKind::Binary: {
+            auto* data = dynamic_cast<TBinaryPersistent*>(std::get<TObject*>(p->Get(*target)));
+            if (!data) Fail(line.Line, p->Name, L"property \"" + p->Name + L"\" holds no data");
+            if (v.K != Value::Binary) WrongKind(line, *p);
             try {
-                if (v.K == Value::String) picture->LoadFromResource(v.Text);
-                else if (v.K == Value::Binary) picture->LoadFromBuffer(v.Bytes.data(), v.Bytes.size());
+                data->ReadData(v.Bytes);
+            } catch (const Exception& e) {
+                Fail(line.Line, p->Name, L"cannot read the data of \"" + p->Name + L"\": " + e.Message());
+            }
+            return;
+        }
+        case TPropKind::Picture: {
+            TObject* holder = std::get<TObject*>(p->Get(*target));
+            auto* picture = dynamic_cast<TPicture*>(holder);
+            auto* bitmap = dynamic_cast<TBitmap*>(holder);
+            if (!picture && !bitmap) Fail(line.Line, p->Name, L"property \"" + p->Name + L"\" holds no picture");
+            try {
+                // A bitmap property takes any picture format, decoded into its pixels.
+                TPicture decoded;
+                TPicture& into = picture ? *picture : decoded;
+                if (v.K == Value::String) into.LoadFromResource(v.Text);
+                else if (v.K == Value::Binary) into.LoadFromBuffer(v.Bytes.data(), v.Bytes.size());
                 else WrongKind(line, *p);
+                if (bitmap) bitmap->Assign(decoded);
             } catch (const EDescriptionError&) {
                 throw;
             } catch (const Exception& e) {
@@ -557,6 +574,17 @@ public:
     }
 
 private:
+    static std::wstring HexBlock(const std::vector<uint8_t>& bytes)
+    {
+        static const wchar_t* digits = L"0123456789ABCDEF";
+        std::wstring text = L"{";
+        for (uint8_t b : bytes) {
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        return text + L"}";
+    }
+
     void Line(int depth, const std::wstring& text)
     {
         FOut.append(size_t(depth) * 2, L' ');
@@ -602,15 +630,22 @@ private:
                 continue;
             }
             case TPropKind::Picture: {
-                auto* picture = dynamic_cast<TPicture*>(std::get<TObject*>(v));
-                if (!picture || picture->Empty()) continue;
-                text = L"{";
-                static const wchar_t* digits = L"0123456789ABCDEF";
-                for (uint8_t b : picture->Data()) {
-                    text += digits[b >> 4];
-                    text += digits[b & 15];
+                TObject* holder = std::get<TObject*>(v);
+                if (auto* picture = dynamic_cast<TPicture*>(holder)) {
+                    if (picture->Empty()) continue;
+                    text = HexBlock(picture->Data());
+                } else if (auto* bitmap = dynamic_cast<TBitmap*>(holder)) {
+                    if (bitmap->Empty()) continue;
+                    text = HexBlock(BitmapFileBytes(*bitmap));
+                } else {
+                    continue;
                 }
-                text += L"}";
+                break;
+            }
+            case TPropKind::Binary: {
+                auto* data = dynamic_cast<TBinaryPersistent*>(std::get<TObject*>(v));
+                if (!data || data->EmptyData()) continue;
+                text = HexBlock(data->WriteData());
                 break;
             }
             case TPropKind::Component: {

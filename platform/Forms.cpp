@@ -189,6 +189,44 @@ void TForm::ApplyClientSize(int width, int height)
     int h = height >= 0 ? height + f.cy : Height();
     FPendingClientWidth = FPendingClientHeight = -1;
     SetBounds(Left(), Top(), w, h);
+    if (width >= 0) FDesignClientWidth = DesignValue(width);
+    if (height >= 0) FDesignClientHeight = DesignValue(height);
+}
+
+namespace {
+using DpiForWindowFn = UINT(WINAPI*)(HWND);
+DpiForWindowFn DpiForWindow()
+{
+    // Windows 10 and later; older systems have one DPI for the whole screen.
+    static const auto fn = reinterpret_cast<DpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return fn;
+}
+}
+
+int TForm::MonitorPixelsPerInch()
+{
+    if (HandleAllocated())
+        if (DpiForWindowFn fn = DpiForWindow())
+            if (UINT dpi = fn(Handle()); dpi > 0) return int(dpi);
+    return ScreenPixelsPerInch();
+}
+
+void TForm::ChangeScale(int multiplier, int divisor, bool dpiChanged)
+{
+    RECT c = ClientRect();
+    if (FDesignClientWidth < 0) FDesignClientWidth = DesignValue(c.right - c.left);
+    if (FDesignClientHeight < 0) FDesignClientHeight = DesignValue(c.bottom - c.top);
+    const int left = Left(), top = Top();
+    const double designWidth = FDesignClientWidth, designHeight = FDesignClientHeight;
+    TCustomControl::ChangeScale(multiplier, divisor, dpiChanged);
+    // The base scaled the window rectangle; the frame does not scale with the client area.
+    FDesignClientWidth = designWidth;
+    FDesignClientHeight = designHeight;
+    SIZE f = FrameSize();
+    SetBounds(left, top, ScaleValue(designWidth) + f.cx, ScaleValue(designHeight) + f.cy);
+    FDesignClientWidth = designWidth;
+    FDesignClientHeight = designHeight;
 }
 
 void TForm::SetClientWidth(int width)
@@ -367,6 +405,8 @@ void TForm::SetVisible(bool visible)
         // A form made without CreateForm or NewForm completes its construction before it shows.
         if (!FConstructed) AfterConstruction();
         HandleNeeded();
+        // Made at 96 dpi; shown at the DPI of its monitor.
+        ScaleToPixelsPerInch(MonitorPixelsPerInch());
         ApplyPosition();
         BeforeShow();
         int cmd = FWindowState == TWindowState::Maximized ? SW_SHOWMAXIMIZED
@@ -636,6 +676,16 @@ void TForm::WndProc(TMessage& m)
         }
         if (OnDeactivate) OnDeactivate(this);
         break;
+    case WM_DPICHANGED: {
+        // The window moved to a monitor of another DPI (or that monitor's scale changed): every
+        // size follows, and the window takes the rectangle Windows suggests for it.
+        const int dpi = HIWORD(m.WParam);
+        const RECT suggested = *reinterpret_cast<const RECT*>(m.LParam);
+        if (dpi > 0) ScaleToPixelsPerInch(dpi, true);
+        SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
+        m.Result = 0;
+        return;
+    }
     case WM_SIZE:
         if (m.WParam == SIZE_MINIMIZED) FWindowState = TWindowState::Minimized;
         else if (m.WParam == SIZE_MAXIMIZED) FWindowState = TWindowState::Maximized;

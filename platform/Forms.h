@@ -87,6 +87,8 @@ public:
 
     RECT ClientRect() const override;
     void SetVisible(bool visible) override;
+    // The DPI of the monitor the window is on (the screen's when there is no window yet).
+    int MonitorPixelsPerInch();
 
     // Asks OnCloseQuery, then OnClose decides: hide (the default), free (deferred), minimise or
     // nothing. Closing the main form ends the application's loop.
@@ -143,6 +145,8 @@ protected:
     virtual bool CanMoveTo(POINT& position);
     // After the window moved (WM_MOVE), before the child controls are told (WM_FORM_MOVED).
     virtual void Moved() {}
+    // A form keeps its place on the screen and scales its client area.
+    void ChangeScale(int multiplier, int divisor, bool dpiChanged) override;
 
 private:
     void ApplyPosition();
@@ -170,6 +174,7 @@ private:
     bool FModal = false;
     TModalResult FModalResult = mrNone;
     bool FPositioned = false;
+    double FDesignClientWidth = -1, FDesignClientHeight = -1;   // at 96 dpi; -1 until known
     TMethodTable FMethods;
 };
 

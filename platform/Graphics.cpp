@@ -74,14 +74,16 @@ int ScreenPixelsPerInch() noexcept
     return dpi > 0 ? dpi : 96;
 }
 
+// Points at 96 dpi, as every design size: a control on a screen of another DPI scales the
+// height with the rest of its sizes (scaling by the screen here as well would count it twice).
 int TFont::Size() const
 {
-    return -MulDiv(FHeight, 72, ScreenPixelsPerInch());
+    return -MulDiv(FHeight, 72, 96);
 }
 
 void TFont::SetSize(int points)
 {
-    SetHeight(-MulDiv(points, ScreenPixelsPerInch(), 72));
+    SetHeight(-MulDiv(points, 96, 72));
 }
 
 void TFont::SetStyle(TFontStyles style)
@@ -511,6 +513,31 @@ void TBitmap::Assign(const TPersistent& source)
         return;
     }
     RaiseCannotAssign(source);
+}
+
+std::vector<uint8_t> BitmapFileBytes(const TBitmap& bitmap)
+{
+    if (bitmap.Empty()) return {};
+    const int bytesPerPixel = bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
+    const int stride = bitmap.Stride();
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = bitmap.Width();
+    info.biHeight = -bitmap.Height();   // top-down, as the pixels are kept
+    info.biPlanes = 1;
+    info.biBitCount = WORD(bytesPerPixel * 8);
+    info.biCompression = BI_RGB;
+    info.biSizeImage = DWORD(stride) * DWORD(bitmap.Height());
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + info.biSizeImage;
+    std::vector<uint8_t> out(file.bfSize);
+    std::memcpy(out.data(), &file, sizeof file);
+    std::memcpy(out.data() + sizeof file, &info, sizeof info);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::memcpy(out.data() + file.bfOffBits + size_t(y) * size_t(stride), bitmap.ScanLine(y), size_t(stride));
+    return out;
 }
 
 void TBitmap::DrawTo(HDC dc, const RECT& dest) const

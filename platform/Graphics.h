@@ -58,7 +58,8 @@ public:
     // Negative: character height in pixels; positive: cell height (Win32 LOGFONT rule).
     int Height() const noexcept { return FHeight; }
     void SetHeight(int height);
-    // Points at the screen's DPI; setting it sets Height.
+    // Points at 96 dpi (the design scale; controls scale the height to their screen); setting it
+    // sets Height.
     int Size() const;
     void SetSize(int points);
     TFontStyles Style() const noexcept { return FStyle; }
@@ -172,7 +173,8 @@ private:
 };
 
 enum class TPixelFormat { pf24bit, pf32bit };
-enum class TAlphaFormat { afIgnored, afPremultiplied };
+// afDefined: straight (not premultiplied) alpha, kept in the pixels but not blended by DrawTo.
+enum class TAlphaFormat { afIgnored, afPremultiplied, afDefined };
 
 // A top-down DIB section with its own memory DC and canvas.
 class TBitmap : public TPersistent {
@@ -258,6 +260,9 @@ private:
     int FWidth = 0, FHeight = 0;
     TPictureFormat FFormat = TPictureFormat::None;
 };
+
+// The bitmap as the bytes of a .bmp file (32-bit with its alpha, or 24-bit), which TPicture reads.
+std::vector<uint8_t> BitmapFileBytes(const TBitmap& bitmap);
 
 // The bytes of a module resource; EResNotFound when it is missing.
 std::vector<uint8_t> LoadResourceBytes(const std::wstring& name, const wchar_t* type = nullptr, HMODULE module = nullptr);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <windows.h>
 #include <objbase.h>
+#include <oleauto.h>
 
 namespace Platform {
 
@@ -80,6 +81,11 @@ struct HookTraits {                    // SetWindowsHookEx
     static void Close(HHOOK h) noexcept { UnhookWindowsHookEx(h); }
 };
 
+struct BStringTraits {                 // a BSTR a COM call allocated for the caller
+    static BSTR Invalid() noexcept { return nullptr; }
+    static void Close(BSTR s) noexcept { SysFreeString(s); }
+};
+
 using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using FileHandle = UniqueHandle<HANDLE, FileHandleTraits>;
 using FindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
@@ -95,6 +101,7 @@ using MemoryDC = UniqueHandle<HDC, MemoryDCTraits>;
 using IconHandle = UniqueHandle<HICON, IconTraits>;
 using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 using HookHandle = UniqueHandle<HHOOK, HookTraits>;
+using BString = UniqueHandle<BSTR, BStringTraits>;
 
 // A DC lent by GetDC / GetWindowDC, given back with ReleaseDC.
 class WindowDC {

@@ -19,6 +19,7 @@ const wchar_t* PropKindName(TPropKind kind) noexcept
     case TPropKind::Component: return L"component reference";
     case TPropKind::Event: return L"event";
     case TPropKind::Picture: return L"picture";
+    case TPropKind::Binary: return L"binary";
     }
     return L"unknown";
 }
@@ -26,7 +27,7 @@ const wchar_t* PropKindName(TPropKind kind) noexcept
 bool TPropInfo::IsStoredValue(const TObject& obj) const
 {
     if (!Stored || !Get) return false;
-    if (Kind == TPropKind::Persistent || Kind == TPropKind::Picture) return true;
+    if (Kind == TPropKind::Persistent || Kind == TPropKind::Picture || Kind == TPropKind::Binary) return true;
     TValue v = Get(obj);
     if (Kind == TPropKind::Event) return std::get<THandler>(v).Function.has_value();
     if (std::holds_alternative<std::monostate>(Default)) return true;
@@ -117,7 +118,7 @@ void TPersistent::AssignProperties(const TPersistent& source)
         const TPropInfo* dp = ClassInfo().FindProperty(sp->Name);
         if (!dp || !dp->Stored || dp->Kind != sp->Kind) continue;
         TValue value = sp->Get(source);
-        if (sp->Kind == TPropKind::Persistent || sp->Kind == TPropKind::Picture) {
+        if (sp->Kind == TPropKind::Persistent || sp->Kind == TPropKind::Picture || sp->Kind == TPropKind::Binary) {
             auto* from = dynamic_cast<TPersistent*>(std::get<TObject*>(value));
             auto* to = dynamic_cast<TPersistent*>(std::get<TObject*>(dp->Get(*this)));
             if (from && to) to->Assign(*from);

@@ -20,7 +20,8 @@ class TPersistent;
 class TComponent;
 class TClassInfo;
 
-enum class TPropKind { String, Integer, Boolean, Enumeration, Set, Color, Float, Persistent, Component, Event, Picture };
+enum class TPropKind { String, Integer, Boolean, Enumeration, Set, Color, Float, Persistent, Component, Event, Picture,
+                       Binary };
 
 // Name of a kind as error messages show it ("string", "integer", ...).
 const wchar_t* PropKindName(TPropKind kind) noexcept;
@@ -118,6 +119,17 @@ protected:
     // source's value through this object's setter; sub-objects are assigned member by member.
     void AssignProperties(const TPersistent& source);
     [[noreturn]] void RaiseCannotAssign(const TPersistent& source) const;
+};
+
+// A sub-object stored as bytes of its own format (a list of pictures). Descriptions hold the bytes
+// inline; ReadData gets bytes from a description, which are untrusted: it checks every count and
+// size against what is left and raises (leaving the object as it was) when they do not fit.
+class TBinaryPersistent : public TPersistent {
+public:
+    virtual void ReadData(const std::vector<uint8_t>& bytes) = 0;
+    virtual std::vector<uint8_t> WriteData() const = 0;
+    // Nothing to write (the writer leaves the property out).
+    virtual bool EmptyData() const = 0;
 };
 
 // The class registry: stored descriptions create components by class name.
@@ -276,6 +288,15 @@ TPropInfo Picture(std::wstring name, G get)
 {
     TPropInfo p = Object<C>(std::move(name), get);
     p.Kind = TPropKind::Picture;
+    return p;
+}
+
+// A sub-object stored as bytes (TBinaryPersistent) owned by the object.
+template <typename C, typename G>
+TPropInfo Binary(std::wstring name, G get)
+{
+    TPropInfo p = Object<C>(std::move(name), get);
+    p.Kind = TPropKind::Binary;
     return p;
 }
 

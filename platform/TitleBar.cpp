@@ -1,4 +1,5 @@
 #include "TitleBar.h"
+#include <cmath>
 #include <windowsx.h>
 #include "Dwm.h"
 #include "Forms.h"
@@ -36,15 +37,6 @@ Gdiplus::Color GdipColor(TColor color)
 {
     const COLORREF c = ColorToRGB(color);
     return Gdiplus::Color(255, BYTE(Red(c)), BYTE(Green(c)), BYTE(Blue(c)));
-}
-
-using DpiForWindowFn = UINT(WINAPI*)(HWND);
-DpiForWindowFn DpiForWindow()
-{
-    // Windows 10 1607 and later; before, one DPI held for the whole screen.
-    static const auto fn = reinterpret_cast<DpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    return fn;
 }
 
 // The colours a fresh title bar has: Windows' light caption (also what SystemColors shows).
@@ -154,17 +146,15 @@ void TTitleBar::Assign(const TPersistent& source)
     AssignProperties(source);
 }
 
-int TTitleBar::WindowDpi() const
-{
-    if (FForm->HandleAllocated())
-        if (DpiForWindowFn fn = DpiForWindow())
-            if (UINT dpi = fn(FForm->Handle()); dpi > 0) return int(dpi);
-    return ScreenPixelsPerInch();
-}
-
 int TTitleBar::Scale(int value) const
 {
-    return MulDiv(value, WindowDpi(), 96);
+    // Sizes at 96 dpi shown at the form's scale, rounded.
+    return int(std::lround(double(value) * FForm->PixelsPerInch() / 96.0));
+}
+
+int TTitleBar::Height() const noexcept
+{
+    return int(std::lround(FDesignHeight * FForm->PixelsPerInch() / 96.0));
 }
 
 bool TTitleBar::Sizeable() const
@@ -218,8 +208,8 @@ void TTitleBar::ControlDestroying(TTitleBarPanel* panel) noexcept
 void TTitleBar::SetHeight(int height)
 {
     height = std::max(height, 0);
-    if (height == FHeight) return;
-    FHeight = height;
+    if (height == Height()) return;
+    FDesignHeight = double(height) * 96.0 / FForm->PixelsPerInch();
     if (!FSystemHeight) Changed(false);
 }
 
@@ -287,7 +277,7 @@ int TTitleBar::SystemCaptionHeight() const
 int TTitleBar::CurrentHeight() const
 {
     if (!FEnabled) return 0;
-    return FSystemHeight ? SystemCaptionHeight() : FHeight;
+    return FSystemHeight ? SystemCaptionHeight() : Height();
 }
 
 RECT TTitleBar::FrameInsets(DWORD style, DWORD exStyle, bool maximized) const
@@ -645,7 +635,7 @@ void TTitleBar::PlaceControl()
         return;
     const RECT client = FForm->ClientRect();
     const int width = std::max(0, int(client.right) - ButtonsWidth());
-    const int height = FSystemHeight ? FControl->Height() : FHeight;
+    const int height = FSystemHeight ? FControl->Height() : Height();
     FControl->SetBounds(0, 0, width, height);
 }
 
@@ -820,8 +810,7 @@ TTitleBar* TTitleBarPanel::TitleBar() const noexcept
 
 int TTitleBarPanel::Scale(int value) const
 {
-    if (TTitleBar* bar = TitleBar()) return bar->Scale(value);
-    return MulDiv(value, ScreenPixelsPerInch(), 96);
+    return int(std::lround(double(value) * PixelsPerInch() / 96.0));
 }
 
 RECT TTitleBarPanel::CustomButtonRect(int index) const

@@ -14,8 +14,8 @@
 // controls, and carries extra caption buttons of its own (CustomButtons). Its free area lets the
 // mouse through to the form, so the caption stays draggable.
 //
-// Sizes are given at 96 dpi (caption buttons 46 pixels wide, glyphs 10) and shown at the DPI of
-// the form's window, rounded.
+// Sizes are kept at 96 dpi (caption buttons 46 pixels wide, glyphs 10, the title bar's height)
+// and shown at the form's scale (its PixelsPerInch), rounded.
 #pragma once
 #include <algorithm>
 #include <functional>
@@ -46,8 +46,9 @@ public:
     // The panel shown in the title bar (a child of the form; not owned).
     TTitleBarPanel* Control() const noexcept { return FControl; }
     void SetControl(TTitleBarPanel* panel);
-    // The height used while SystemHeight is off; setting it sizes the control too.
-    int Height() const noexcept { return FHeight; }
+    // The height used while SystemHeight is off (kept at 96 dpi, shown at the form's scale);
+    // setting it sizes the control too.
+    int Height() const noexcept;
     void SetHeight(int height);
     // On: the height of the system's caption (the control keeps its own height).
     bool SystemHeight() const noexcept { return FSystemHeight; }
@@ -139,12 +140,11 @@ private:
     void Execute(TCaptionButton button);
     bool SystemButtonsShown() const;
     bool Sizeable() const;
-    int WindowDpi() const;
 
     TForm* FForm;                         // not owned
     TTitleBarPanel* FControl = nullptr;   // not owned: a child of the form
     bool FEnabled = false;
-    int FHeight = 31;
+    double FDesignHeight = 31;   // at 96 dpi
     bool FSystemHeight = true;
     bool FSystemButtons = true;
     bool FSystemColors = true;

@@ -1,4 +1,6 @@
 #include "Quen.Colors.h"
+#include <functional>
+#include <windows.h>
 #include <algorithm>
 #include <windows.h>
 #include "Components.h"
@@ -192,8 +194,51 @@ QNColorSet::QNColorSet(TPersistent* owner, const QNColorSets& table, bool DarkCo
     LoadFrom(table, DarkColor);
 }
 
+// ---- High contrast ----
+
+namespace {
+std::function<bool()>& HighContrastSource()
+{
+    static std::function<bool()> source;
+    return source;
+}
+TColor Sys(int index)
+{
+    return ResolveColor(TColor(0xFF000000u | unsigned(index)));
+}
+}
+
+bool HighContrastSetting()
+{
+    HIGHCONTRASTW hc{sizeof hc, 0, nullptr};
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+bool HighContrast()
+{
+    const auto& source = HighContrastSource();
+    return source ? source() : HighContrastSetting();
+}
+
+void SetHighContrastSource(std::function<bool()> source)
+{
+    HighContrastSource() = std::move(source);
+}
+
+TColor DisabledTextColor()
+{
+    return HighContrast() ? Sys(COLOR_GRAYTEXT) : TColor(0x808080);
+}
+
 void QNColorSet::LoadFrom(const QNColorSets& table, bool DarkColor)
 {
+    if (HighContrast()) {
+        // The user's own colours win over every table while high contrast is on.
+        FAccent = Sys(COLOR_HIGHLIGHT);
+        FBackGround = Sys(COLOR_WINDOW);
+        FForeGround = Sys(COLOR_WINDOWTEXT);
+        return;
+    }
     FAccent = table.Accent();
     FBackGround = DarkColor ? table.DarkBackGround() : table.LightBackGround();
     FForeGround = DarkColor ? table.DarkForeGround() : table.LightForeGround();
@@ -211,7 +256,8 @@ const TClassInfo& QNCompleteColorSet::StaticClassInfo()
 void QNCompleteColorSet::LoadFrom(const QNCompleteColorSets& table, bool DarkColor)
 {
     QNColorSet::LoadFrom(table, DarkColor);
-    FBackGroundInterior = DarkColor ? table.DarkBackGroundInterior() : table.LightBackGroundInterior();
+    FBackGroundInterior = HighContrast() ? Sys(COLOR_BTNFACE)
+                                         : DarkColor ? table.DarkBackGroundInterior() : table.LightBackGroundInterior();
 }
 
 // ---- QNColorStateSets / QNColorStateSet ----
@@ -279,6 +325,13 @@ const TClassInfo& QNColorStateSet::StaticClassInfo()
 
 void QNColorStateSet::LoadFrom(const QNColorStateSets& table, bool DarkColor)
 {
+    if (HighContrast()) {
+        FAccent = Sys(COLOR_HIGHLIGHT);
+        const TColor colors[ColorCount] = {Sys(COLOR_BTNFACE), Sys(COLOR_HIGHLIGHT), Sys(COLOR_HIGHLIGHT),
+                                           Sys(COLOR_BTNTEXT), Sys(COLOR_HIGHLIGHTTEXT), Sys(COLOR_HIGHLIGHTTEXT)};
+        for (int i = 0; i < ColorCount; ++i) FColors[i] = colors[i];
+        return;
+    }
     FAccent = table.Accent();
     const int first = DarkColor ? 6 : 0;
     for (int i = 0; i < ColorCount; ++i) FColors[i] = table.ColorAt(first + i);
@@ -360,6 +413,12 @@ void QNSingleColorStateSet::LoadColors(TColor None, TColor Hover, TColor Press) 
 
 void QNSingleColorStateSet::LoadColors(const QNSingleColorStateSets& table, bool DarkTheme) noexcept
 {
+    if (HighContrast()) {
+        // State colours mark what is selected or active: the user's highlight colour.
+        const TColor highlight = Sys(COLOR_HIGHLIGHT);
+        LoadColors(highlight, highlight, highlight);
+        return;
+    }
     LoadColors(table.GetColor(DarkTheme, QNControlState::None), table.GetColor(DarkTheme, QNControlState::Hover),
                table.GetColor(DarkTheme, QNControlState::Press));
 }

@@ -3,6 +3,7 @@
 // and the colour tables (per theme, per state) and resolved sets that every control draws from.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include "Reflection.h"
 
 namespace Quen::Colors {
@@ -22,6 +23,17 @@ TColor ColorToGrayScale(TColor color);
 TColor GetTextColorFromBackground(TColor color);
 // Per channel c1 + amount x (c2 - c1) / 255, truncated toward zero; no system-colour resolution.
 TColor ColorBlend(TColor color1, TColor color2, uint8_t amount);
+
+// Windows' high-contrast setting. While it is on, every resolved set below takes the user's system
+// colours instead of its table (backgrounds COLOR_WINDOW / COLOR_BTNFACE, text COLOR_WINDOWTEXT /
+// COLOR_BTNTEXT, accent, selection and active states COLOR_HIGHLIGHT / COLOR_HIGHLIGHTTEXT).
+bool HighContrast();
+// What Windows says (SPI_GETHIGHCONTRAST).
+bool HighContrastSetting();
+// Tests replace the setting (Wine refuses to switch high contrast on); empty restores it.
+void SetHighContrastSource(std::function<bool()> source);
+// The text colour of a disabled control: COLOR_GRAYTEXT under high contrast.
+TColor DisabledTextColor();
 
 // The interaction state of a kit control; it indexes the state colours of the tables below.
 enum class QNControlState { None, Hover, Press };

@@ -58,15 +58,6 @@ bool AllowDarkMode(HWND window, bool allow)
     return Quen::ThemeManager::AllowDarkModeForWindow(window, allow);
 }
 
-void RegisterKitFormClasses()
-{
-    static const bool done = [] {
-        Platform::RegisterClass(QNTitleBarPanel::StaticClassInfo());
-        return true;
-    }();
-    (void)done;
-}
-
 } // namespace
 
 QNFormHooks& FormHooks()
@@ -149,41 +140,6 @@ bool IsInNormalPlacement(HWND window)
     RECT actual;
     GetWindowRect(window, &actual);
     return EqualRect(&normal, &actual) != FALSE;
-}
-
-// ---- corner settings ----
-
-const Platform::TClassInfo& QNRoundEllipseSettings::StaticClassInfo()
-{
-    using C = QNRoundEllipseSettings;
-    static const Platform::TClassInfo info(L"QNRoundEllipseSettings", &Platform::TPersistent::StaticClassInfo(), {
-        Props::Integer<C>(L"RoundWidth", &C::RoundWidth, &C::SetRoundWidth, 0),
-        Props::Integer<C>(L"RoundHeight", &C::RoundHeight, &C::SetRoundHeight, 0),
-    });
-    return info;
-}
-
-void QNRoundEllipseSettings::SetRoundWidth(int value)
-{
-    if (value == FWidth) return;
-    FWidth = value;
-    if (OnChange) OnChange(this);
-}
-
-void QNRoundEllipseSettings::SetRoundHeight(int value)
-{
-    if (value == FHeight) return;
-    FHeight = value;
-    if (OnChange) OnChange(this);
-}
-
-void QNRoundEllipseSettings::Assign(const Platform::TPersistent& source)
-{
-    auto* other = dynamic_cast<const QNRoundEllipseSettings*>(&source);
-    if (!other) RaiseCannotAssign(source);
-    FWidth = other->FWidth;
-    FHeight = other->FHeight;
-    if (OnChange) OnChange(this);
 }
 
 // ---- title-bar panel ----
@@ -277,14 +233,13 @@ const Platform::TClassInfo& QNCustomForm::StaticClassInfo()
 
 QNCustomForm::QNCustomForm(TComponent* owner) : TForm(owner)
 {
-    RegisterKitFormClasses();
     // Made before a stored description is read, so that it can set them.
     auto& tm = ThemeManager();
     FCustomColors = std::make_unique<QNColorSets>(this, false);
     FCustomTitlebarColors = std::make_unique<QNColorSets>(this, false);
     FDrawColors = std::make_unique<QNColorSet>(*tm.SystemColorSet, tm.DarkTheme());
     FDrawTitlebarColors = std::make_unique<QNColorSet>(*tm.SystemColorSet, tm.DarkTheme());
-    FCornerPreferenceCustomized = std::make_unique<QNRoundEllipseSettings>();
+    FCornerPreferenceCustomized = std::make_unique<QNRoundEllipseSettings>(this);
     FCornerPreferenceCustomized->OnChange = [this](Platform::TObject*) {
         if (FCornerPreference == CustomCorners) ApplyCornerRegion();
     };
@@ -608,6 +563,12 @@ void QNCustomForm::SetBackgroundColor(QNBackgroundColor value)
     if (value == FBackground) return;
     FBackground = value;
     if (!IsReading() && !IsLoading() && Constructed()) UpdateTheme(true);
+}
+
+void QNCustomForm::ChangeScale(int multiplier, int divisor, bool dpiChanged)
+{
+    TForm::ChangeScale(multiplier, divisor, dpiChanged);
+    if (multiplier > 0 && divisor > 0) FCornerPreferenceCustomized->ScaleChanged(double(multiplier) / divisor);
 }
 
 void QNCustomForm::AdjustClientRect(RECT& rect)

@@ -18,7 +18,9 @@
 #include "Dwm.h"
 #include "Forms.h"
 #include "Quen.Colors.h"
+#include "Quen.Controls.h"
 #include "Quen.ThemeManager.h"
+#include "Quen.Types.h"
 #include "TitleBar.h"
 #include "UpdateLock.h"
 
@@ -32,28 +34,12 @@ using Quen::Colors::TColor;
 using Quen::ThemeManager::IQNComponent;
 using Quen::ThemeManager::IQNControl;
 using Quen::ThemeManager::QNThemeType;
+using Quen::Controls::QNRoundEllipseSettings;
+using Quen::Types::QNBackgroundColor;
+using Quen::Types::QNFormBackdropType;
+using Quen::Types::QNThemeChange;
 
-// The kit's enumerations and events that the form uses.
-enum class QNFormBackdropType { Automatic, None, Mica, Acrylic };
-enum class QNBackgroundColor { Background, Content };
-using QNThemeChange = std::function<void(Platform::TObject* Sender, QNThemeType ThemeChange)>;
 using QNOnFillFormVisibility = std::function<void(Platform::TObject* Sender, bool AVisible)>;
-
-// The corner ellipse of a rounded shape.
-class QNRoundEllipseSettings : public Platform::TPersistent {
-    PLATFORM_CLASS_INFO
-public:
-    QNRoundEllipseSettings() = default;
-    int RoundWidth() const noexcept { return FWidth; }
-    int RoundHeight() const noexcept { return FHeight; }
-    void SetRoundWidth(int value);
-    void SetRoundHeight(int value);
-    void Assign(const Platform::TPersistent& source) override;
-    Platform::TNotifyEvent OnChange;
-
-private:
-    int FWidth = 0, FHeight = 0;
-};
 
 // ---- the form's seams -----------------------------------------------------------------------
 // The DWM calls go through Platform::Dwm (recorded by tests). What else the form asks of the
@@ -202,6 +188,8 @@ protected:
     void CreateWnd() override;
     void AdjustClientRect(RECT& rect) override;
     void BeforeDestruction() override;
+    // The corner ellipse scales with the form.
+    void ChangeScale(int multiplier, int divisor, bool dpiChanged) override;
 
     // Shows or hides the custom title bar and its panel (the switch of DisableCustomTitlebar and
     // of full screen); the transparent-colour setting is saved and restored with it.

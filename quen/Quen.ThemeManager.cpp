@@ -246,6 +246,15 @@ void QNThemeManager::MeasuredUpdateSettings()
 void QNThemeManager::UpdateThemeInformation()
 {
     const bool dark = GetAppsUseDarkTheme();
+    // High contrast replaces every colour: switching it re-themes as a theme change does.
+    const bool contrast = Quen::Colors::HighContrast();
+    if (contrast != FHighContrast) {
+        FHighContrast = contrast;
+        if (dark == FDarkTheme) {
+            UpdateSettings();
+            return;
+        }
+    }
     if (dark != FDarkTheme) SetDarkTheme(dark);
 }
 

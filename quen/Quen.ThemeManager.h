@@ -155,6 +155,7 @@ private:
     std::wstring FChosenIconFont;   // what LoadFontSettings last chose for IconFont
     bool FProgramIconFont = false;  // IconFont holds a font that the program wrote
     bool FDarkTheme = false;
+    bool FHighContrast = Quen::Colors::HighContrast();
     QNDarkSetting FDarkThemeMode = QNDarkSetting::Auto;
     TColor FAccentColor = 0;
     bool FAutoAccentColor = true;

@@ -2,7 +2,7 @@
 #   wine_env ROOT BINDIR   sets WINEPREFIX, HOME, DISPLAY and friends for the prefix in ROOT,
 #                          starts Xvfb and the wine server detached, and initialises the prefix
 #                          once (real Desktop/Documents/Downloads folders, font replacements,
-#                          our timeout.exe stand-in from BINDIR in system32).
+#                          unmanaged X windows, our timeout.exe stand-in from BINDIR in system32).
 WINE_LOADER=/usr/lib/wine/wine64
 WINE_SERVER=/usr/lib/wine/wineserver
 
@@ -34,6 +34,14 @@ wine_env() {
           /d "DejaVu Sans" /f </dev/null >/dev/null 2>&1 9>&- || true
       done
       touch "$root/prefix.ready"
+    fi
+    # With no window manager on the display Wine waits 2 s for one whenever it hides a managed
+    # window (a dialog closing, a program ending); unmanaged windows hide at once. Also for
+    # prefixes made before this setting existed.
+    if [ ! -f "$root/unmanaged.ready" ]; then
+      "$WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+        </dev/null >/dev/null 2>&1 9>&- || true
+      touch "$root/unmanaged.ready"
     fi
     # Tests that delete and end things refuse to run anywhere but in a prefix that carries this.
     [ -f "$WINEPREFIX/drive_c/varn-throwaway-test-prefix" ] || touch "$WINEPREFIX/drive_c/varn-throwaway-test-prefix"
@@ -70,4 +78,17 @@ wine_display() {
     fi
   ) 8>"$root/display.lock"
   export DISPLAY=":$(cat "$root/display")"
+}
+
+# Ends what wine_env started for the prefix in ROOT: its wine server (and with it every program
+# still running in the prefix) and its Xvfb. The next wine_env starts them again.
+wine_stop() {
+  local root=$1
+  if [ -d "$root/prefix" ]; then
+    WINEPREFIX="$root/prefix" "$WINE_SERVER" -k </dev/null >/dev/null 2>&1 || true
+  fi
+  if [ -f "$root/xvfb.pid" ]; then
+    kill "$(cat "$root/xvfb.pid")" 2>/dev/null || true
+    rm -f "$root/xvfb.pid"
+  fi
 }

@@ -2,7 +2,6 @@
 // the form sets up and colours, the counted update lock, the shade, dialogs over their parent,
 // full screen, the corner region; and the kit's title-bar panel.
 #include <gtest/gtest.h>
-#include <windowsx.h>
 #include "Application.h"
 #include "FormsSupport.h"
 #include "Quen.Forms.h"

@@ -1,0 +1,21 @@
+#include "KitClasses.h"
+#include "Quen.Controls.h"
+#include "Quen.Forms.h"
+#include "Quen.Layouts.h"
+
+namespace Quen {
+
+void RegisterKitClasses()
+{
+    static const bool done = [] {
+        Platform::RegisterPlatformClasses();
+        for (const Platform::TClassInfo* info : {&Controls::QNImageList::StaticClassInfo(),
+                                                 &Layouts::QNLayout::StaticClassInfo(),
+                                                 &Forms::QNTitleBarPanel::StaticClassInfo()})
+            Platform::RegisterClass(*info);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace Quen

@@ -1,0 +1,267 @@
+// Interaction states, keys and the focus line, scaling and DPI, the stored picture list, and high
+// contrast, on real windows.
+#include <cmath>
+#include <cstring>
+#include "ControlsSupport.h"
+#include "Errors.h"
+#include "Quen.Layouts.h"
+
+using namespace Platform;
+using namespace ControlsTest;
+using Quen::Colors::QNControlState;
+using Quen::Controls::QNFocusFlag;
+using Quen::Controls::QNFocusFlags;
+using Quen::Controls::QNPictureList;
+using Quen::Controls::QNSideValues;
+
+namespace {
+struct Pair {
+    TOwnedPtr<TForm> Form;
+    TProbe* A;
+    TProbe* B;
+};
+
+Pair TwoProbes()
+{
+    Pair p;
+    p.Form = ShownForm(200, 100);
+    p.A = new TProbe(p.Form.get(), 0xC0C0C0);
+    p.A->SetBounds(10, 10, 80, 40);
+    p.A->SetParent(p.Form.get());
+    p.B = new TProbe(p.Form.get(), 0x808080);
+    p.B->SetBounds(110, 10, 80, 40);
+    p.B->SetParent(p.Form.get());
+    p.A->SetAutoFocusLine(true);
+    return p;
+}
+
+LPARAM At(int x, int y) { return MAKELPARAM(short(x), short(y)); }
+}
+
+TEST_F(KitControls, PressAndReleaseOutsideLeaveTheControlNotHovered)
+{
+    Pair p = TwoProbes();
+    HWND a = p.A->Handle();
+    SendMessageW(a, WM_MOUSEMOVE, 0, At(5, 5));
+    EXPECT_EQ(p.A->InteractionState(), QNControlState::Hover);
+    SendMessageW(a, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+    EXPECT_EQ(p.A->InteractionState(), QNControlState::Press);
+    EXPECT_EQ(p.A->PreviousInteractionState(), QNControlState::Hover);
+    SendMessageW(a, WM_LBUTTONUP, 0, At(5, 5));
+    EXPECT_EQ(p.A->InteractionState(), QNControlState::Hover);
+    SendMessageW(a, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+    SendMessageW(a, WM_LBUTTONUP, 0, At(-20, 60));   // dragged off and released there
+    EXPECT_EQ(p.A->InteractionState(), QNControlState::None);
+    // A press that loses the capture (a window took it) ends too.
+    SendMessageW(a, WM_MOUSEMOVE, 0, At(5, 5));
+    SendMessageW(a, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+    ReleaseCapture();
+    EXPECT_NE(p.A->InteractionState(), QNControlState::Press);
+    // Disabling ends every state.
+    SendMessageW(a, WM_MOUSEMOVE, 0, At(5, 5));
+    p.A->SetEnabled(false);
+    EXPECT_EQ(p.A->InteractionState(), QNControlState::None);
+}
+
+TEST_F(KitControls, FocusFromTheKeyboardShowsTheFocusLineAndAClickRemovesIt)
+{
+    Pair p = TwoProbes();
+    p.B->SetFocus();
+    p.Form->SelectNext(p.B, true);   // Tab from B goes round to A
+    ASSERT_TRUE(p.A->Focused());
+    EXPECT_TRUE(p.A->EnteredByKeyboard());
+    Pump(20);
+    // The line: 2 pixels in the theme's text colour along the client rectangle's left edge.
+    const TColor line = Quen::Colors::ResolveColor(Quen::ThemeManager::ThemeManager().SystemColor->ForeGround());
+    EXPECT_TRUE(NearColor(ScreenPixel(p.A->Handle(), 0, 20), line, 40)) << std::hex << ScreenPixel(p.A->Handle(), 0, 20);
+    EXPECT_TRUE(NearColor(ScreenPixel(p.A->Handle(), 40, 20), 0xC0C0C0));   // inside: the control's own colour
+    SendMessageW(p.A->Handle(), WM_MOUSEMOVE, 0, At(5, 5));
+    SendMessageW(p.A->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+    SendMessageW(p.A->Handle(), WM_LBUTTONUP, 0, At(5, 5));
+    EXPECT_FALSE(p.A->EnteredByKeyboard());
+    Pump(20);
+    EXPECT_TRUE(NearColor(ScreenPixel(p.A->Handle(), 0, 20), 0xC0C0C0)) << std::hex << ScreenPixel(p.A->Handle(), 0, 20);
+}
+
+TEST_F(KitControls, FocusFlagsKeepTheirKeys)
+{
+    Pair p = TwoProbes();
+    p.A->SetFocus();
+    EXPECT_EQ(p.A->Perform(CN_KEYDOWN, VK_TAB), 1);   // the form moves the focus on
+    EXPECT_TRUE(p.B->Focused());
+    p.A->SetFocus();
+    p.A->SetFocusFlags(QNFocusFlags{QNFocusFlag::CatchTab});
+    EXPECT_EQ(p.A->Perform(CN_KEYDOWN, VK_TAB), 1);   // kept, and not passed on
+    EXPECT_TRUE(p.A->Focused());
+}
+
+TEST_F(KitControls, SideValuesScaledUpAndBackComeBackExactly)
+{
+    for (int value = 0; value <= 40; ++value) {
+        QNSideValues v;
+        v.SetTop(value);
+        v.SetAround(value);
+        for (double factor : {1.25, 1.5, 1.75, 2.0, 3.0}) {
+            v.ScaleChanged(factor);
+            EXPECT_EQ(v.Top(), std::lround(value * factor)) << value << " x " << factor;
+            v.ScaleChanged(1.0 / factor);
+            EXPECT_EQ(v.Top(), value) << value << " x " << factor << " and back";
+            EXPECT_EQ(v.Around(), value);
+        }
+    }
+    QNSideValues three;
+    three.SetLeft(3);
+    three.ScaleChanged(1.5);
+    EXPECT_EQ(three.Left(), 5);   // rounded, never truncated
+    three.ScaleChanged(2.0 / 3.0);
+    EXPECT_EQ(three.Left(), 3);
+}
+
+TEST_F(KitControls, AControlAndItsChildrenScaleWithTheDpiAndBack)
+{
+    Pair p = TwoProbes();
+    auto* layout = new Quen::Layouts::QNLayout(p.Form.get());
+    layout->SetBounds(20, 50, 103, 33);
+    layout->SetParent(p.Form.get());
+    auto* inner = new TProbe(p.Form.get());
+    inner->SetAlign(TAlign::Client);
+    inner->MarginsFill()->SetAround(3);
+    inner->TextFont()->SetHeight(-13);
+    inner->SetParent(layout);
+    layout->InnerMarginsFill()->SetLeft(7);
+    p.Form->ScaleToPixelsPerInch(144);
+    EXPECT_EQ(layout->Width(), 155);          // 103 x 1.5 = 154.5, rounded
+    EXPECT_EQ(layout->Left(), 30);
+    EXPECT_EQ(layout->InnerMarginsFill()->Left(), 11);   // 10.5, rounded
+    EXPECT_EQ(inner->MarginsFill()->Around(), 5);        // 4.5
+    EXPECT_EQ(inner->Margins()->Left(), 5);
+    EXPECT_EQ(inner->TextFont()->Height(), -20);         // -19.5
+    p.Form->ScaleToPixelsPerInch(96);
+    EXPECT_EQ(layout->Width(), 103);
+    EXPECT_EQ(layout->Height(), 33);
+    EXPECT_EQ(layout->Left(), 20);
+    EXPECT_EQ(layout->InnerMarginsFill()->Left(), 7);
+    EXPECT_EQ(inner->MarginsFill()->Around(), 3);
+    EXPECT_EQ(inner->TextFont()->Height(), -13);
+    EXPECT_EQ(inner->Width(), 103 - 7 - 6);
+}
+
+TEST_F(KitControls, AMoveToAMonitorOfAnotherDpiRescalesAndTakesTheSuggestedRectangle)
+{
+    Pair p = TwoProbes();
+    ASSERT_EQ(p.Form->PixelsPerInch(), 96);
+    RECT suggested{40, 30, 340, 180};
+    p.Form->Perform(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(p.Form->PixelsPerInch(), 144);
+    EXPECT_EQ(p.A->PixelsPerInch(), 144);
+    EXPECT_EQ(p.A->Width(), 120);
+    EXPECT_EQ(p.A->Left(), 15);
+    EXPECT_EQ(p.Form->BoundsRect().left, 40);
+    EXPECT_EQ(p.Form->Width(), 300);
+    // The control painted itself at its new size.
+    EXPECT_EQ(p.A->FrontBuffer().Width(), 120);
+}
+
+TEST_F(KitControls, AStoredPictureListIsReadOnlyWhenItsBytesHoldTogether)
+{
+    QNPictureList list;
+    // A 1x1 PNG.
+    const std::vector<uint8_t> png = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+        0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
+        0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    TPicture picture;
+    picture.LoadFromBuffer(png.data(), png.size());
+    list.AddNew(picture);
+    list.AddNew(TPicture());
+    const std::vector<uint8_t> stored = list.WriteData();
+    QNPictureList back;
+    back.ReadData(stored);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Pictures(0)->Width(), 1);
+    EXPECT_TRUE(back.Pictures(1)->Empty());
+
+    auto withCount = [&](uint32_t count) {
+        std::vector<uint8_t> b = stored;
+        std::memcpy(b.data(), &count, 4);
+        return b;
+    };
+    auto withFirstSize = [&](uint64_t size) {
+        std::vector<uint8_t> b = stored;
+        std::memcpy(b.data() + 4, &size, 8);
+        return b;
+    };
+    std::vector<uint8_t> trailing = stored;
+    trailing.push_back(0);
+    const std::vector<std::vector<uint8_t>> damaged = {
+        {}, {1, 0}, withCount(3), withCount(0xFFFFFFFF), withFirstSize(1u << 30), withFirstSize(~0ull),
+        std::vector<uint8_t>(stored.begin(), stored.end() - 3), trailing,
+    };
+    for (const auto& bytes : damaged) {
+        EXPECT_THROW(back.ReadData(bytes), Exception) << bytes.size();
+        EXPECT_EQ(back.Count(), 2);   // parsed before anything changed
+    }
+}
+
+TEST_F(KitControls, HighContrastReplacesEveryTableWithTheUsersColours)
+{
+    Pair p = TwoProbes();
+    auto* layout = new Quen::Layouts::QNLayout(p.Form.get());
+    layout->SetBounds(0, 60, 50, 30);
+    layout->SetParent(p.Form.get());
+    layout->CustomColors()->SetLightBackGround(0x123456);
+    layout->CustomColors()->SetDarkBackGround(0x123456);
+    layout->CustomColors()->SetEnabled(true);
+    layout->UpdateTheme(false);
+    EXPECT_EQ(layout->DrawColors().BackGround(), 0x123456);
+    Quen::Colors::SetHighContrastSource([] { return true; });
+    layout->UpdateTheme(false);
+    EXPECT_EQ(layout->DrawColors().BackGround(), TColor(GetSysColor(COLOR_WINDOW)));
+    EXPECT_EQ(layout->DrawColors().ForeGround(), TColor(GetSysColor(COLOR_WINDOWTEXT)));
+    EXPECT_EQ(layout->DrawColors().Accent(), TColor(GetSysColor(COLOR_HIGHLIGHT)));
+    EXPECT_EQ(layout->DrawColors().BackGroundInterior(), TColor(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(Quen::Colors::DisabledTextColor(), TColor(GetSysColor(COLOR_GRAYTEXT)));
+    Quen::Colors::SetHighContrastSource({});
+    layout->UpdateTheme(false);
+    EXPECT_EQ(layout->DrawColors().BackGround(), 0x123456);
+}
+
+TEST_F(KitControls, TheIconDrawsWhatItsKindSelects)
+{
+    using Quen::Controls::QNIconSelect;
+    using Quen::Types::QNIconType;
+    auto solid = [](TColor color) {
+        TBitmap b(8, 8);
+        b.Canvas().Brush().SetColor(color);
+        b.Canvas().FillRect(RECT{0, 0, 8, 8});
+        return std::vector<uint8_t>(BitmapFileBytes(b));
+    };
+    const std::vector<uint8_t> redBytes = solid(0x0000FF), greenBytes = solid(0x00FF00);
+    QNIconSelect icon;
+    icon.SelectPicture()->LoadFromBuffer(greenBytes.data(), greenBytes.size());
+    TPicture red;
+    red.LoadFromBuffer(redBytes.data(), redBytes.size());
+    icon.SelectBitmap()->Assign(red);
+    Quen::Controls::QNImageList list(nullptr);
+    list.Pictures()->AddNew(red);
+    list.Pictures()->AddNew(*icon.SelectPicture());
+    icon.SetSelectImageList(&list);
+    icon.SetSelectImageIndex(1);
+    struct Case { QNIconType type; TColor centre; } cases[] = {
+        {QNIconType::Image, 0x00FF00}, {QNIconType::BitMap, 0x0000FF}, {QNIconType::ImageList, 0x00FF00},
+        {QNIconType::None, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        TBitmap target(32, 32);
+        target.Canvas().Brush().SetColor(0xFFFFFF);
+        target.Canvas().FillRect(RECT{0, 0, 32, 32});
+        icon.SetIconType(c.type);
+        icon.DrawIcon(target.Canvas(), RECT{0, 0, 32, 32});
+        EXPECT_EQ(BufferPixel(target, 16, 16), c.centre) << int(c.type);
+    }
+    icon.SetIconType(QNIconType::ImageList);
+    icon.SetSelectImageIndex(7);   // out of the list: nothing, no error
+    TBitmap target(32, 32);
+    EXPECT_NO_THROW(icon.DrawIcon(target.Canvas(), RECT{0, 0, 32, 32}));
+}

@@ -1,0 +1,214 @@
+// The base control's paint cycle on real windows: what a transparent control is composed over,
+// opacity, what moving, hiding and destroying a control does to the controls above it, and the
+// work a redraw does or skips.
+#include <cmath>
+#include <limits>
+#include "ControlsSupport.h"
+#include "Quen.Layouts.h"
+
+using namespace Platform;
+using namespace ControlsTest;
+using Quen::Controls::QNRedrawFlag;
+using Quen::Controls::QNRedrawFlags;
+
+namespace {
+class TCountingLayout : public Quen::Layouts::QNLayout {
+public:
+    using QNLayout::QNLayout;
+    int Paints = 0;
+
+protected:
+    void PaintBuffer() override
+    {
+        ++Paints;
+        QNLayout::PaintBuffer();
+    }
+};
+
+constexpr TColor Blue = 0xFF0000, Green = 0x00FF00, Red = 0x0000FF, Yellow = 0x00FFFF;
+
+struct Scene {
+    TOwnedPtr<TForm> Form;
+    TProbe* Parent;
+    TProbe* Lower;
+    TProbe* Upper;
+};
+
+// A blue parent with a green opaque child and, above it and overlapping it, a transparent child
+// that paints nothing of its own.
+Scene MakeScene()
+{
+    Scene s;
+    s.Form = ShownForm(200, 200);
+    s.Parent = new TProbe(s.Form.get(), Blue);
+    s.Parent->SetTransparent(false);
+    s.Parent->SetBounds(0, 0, 200, 200);
+    s.Parent->SetParent(s.Form.get());
+    s.Lower = new TProbe(s.Form.get(), Green);
+    s.Lower->SetTransparent(false);
+    s.Lower->SetBounds(10, 10, 40, 40);
+    s.Lower->SetParent(s.Parent);
+    s.Upper = new TProbe(s.Form.get(), clNone);
+    s.Upper->SetBounds(30, 30, 60, 60);
+    s.Upper->SetParent(s.Parent);
+    s.Parent->Redraw(true);
+    return s;
+}
+}
+
+TEST_F(KitControls, ATransparentControlShowsItsParentAndTheLowerSiblingsItOverlaps)
+{
+    Scene s = MakeScene();
+    const TBitmap& front = s.Upper->FrontBuffer();
+    EXPECT_EQ(BufferPixel(front, 5, 5), Green);     // parent (35,35): inside the lower sibling
+    EXPECT_EQ(BufferPixel(front, 40, 40), Blue);    // parent (70,70): the parent only
+    EXPECT_TRUE(NearColor(ScreenPixel(s.Upper->Handle(), 5, 5), Green));
+
+    // After the green one comes to the front it no longer lies below: the parent's z-order
+    // decides, not the order the controls were made in.
+    s.Lower->BringToFront();
+    s.Upper->Redraw(false);
+    EXPECT_EQ(BufferPixel(s.Upper->FrontBuffer(), 5, 5), Blue);
+}
+
+TEST_F(KitControls, TheParentsPixelsComeFromWhereTheControlIsNotFromItsClientArea)
+{
+    Scene s = MakeScene();
+    // Inner margins move the parent's client area, not where its pixels are.
+    s.Parent->InnerMarginsFill()->SetAround(15);
+    s.Parent->Part = RECT{60, 60, 70, 70};      // a yellow mark under the transparent control
+    s.Parent->Fill = Yellow;
+    s.Parent->Redraw(true);
+    // Outside Part the parent's own background shows: the form's white.
+    EXPECT_EQ(BufferPixel(s.Upper->FrontBuffer(), 35, 35), Yellow);   // parent (65,65)
+    EXPECT_NE(BufferPixel(s.Upper->FrontBuffer(), 20, 20), Yellow);   // parent (50,50)
+}
+
+TEST_F(KitControls, MovingHidingAndDestroyingAControlRedrawTheTransparentControlsAboveIt)
+{
+    Scene s = MakeScene();
+    ASSERT_EQ(BufferPixel(s.Upper->FrontBuffer(), 5, 5), Green);
+    s.Lower->SetLeft(150);
+    EXPECT_EQ(BufferPixel(s.Upper->FrontBuffer(), 5, 5), Blue);
+    s.Lower->SetLeft(10);
+    EXPECT_EQ(BufferPixel(s.Upper->FrontBuffer(), 5, 5), Green);
+    s.Lower->Hide();
+    EXPECT_EQ(BufferPixel(s.Upper->FrontBuffer(), 5, 5), Blue);
+    s.Lower->Show();
+    s.Upper->Redraw(false);
+    ASSERT_EQ(BufferPixel(s.Upper->FrontBuffer(), 5, 5), Green);
+    s.Lower->Free();
+    EXPECT_EQ(BufferPixel(s.Upper->FrontBuffer(), 5, 5), Blue);
+}
+
+TEST_F(KitControls, OpacityBlendsTheFrontBufferOverWhatLiesBehind)
+{
+    Scene s = MakeScene();
+    s.Lower->Free();
+    s.Upper->Fill = Red;
+    s.Upper->Redraw(true);
+    Pump(20);
+    EXPECT_TRUE(NearColor(ScreenPixel(s.Upper->Handle(), 5, 5), Red)) << std::hex << ScreenPixel(s.Upper->Handle(), 5, 5);
+    s.Upper->SetOpacity(50);   // alpha Round(0.5 x 255) = 128 over the blue parent
+    Pump(20);
+    const TColor blended = ScreenPixel(s.Upper->Handle(), 5, 5);
+    EXPECT_TRUE(NearColor(blended, TColor(128 | (127 << 16)), 2)) << std::hex << blended;
+
+    // The parent's opacity reaches its children too, opaque ones included.
+    s.Upper->SetOpacity(100);
+    s.Upper->SetTransparent(false);
+    s.Parent->SetTransparent(true);
+    s.Parent->SetOpacity(50);
+    Pump(20);
+    EXPECT_FLOAT_EQ(s.Upper->EffectiveOpacity(), 50);
+    const TColor child = ScreenPixel(s.Upper->Handle(), 5, 5);
+    EXPECT_FALSE(NearColor(child, Red, 10)) << std::hex << child;
+}
+
+TEST_F(KitControls, OpacityTakesOnlyNumbersFromZeroToAHundred)
+{
+    Scene s = MakeScene();
+    for (float bad : {150.0f, -1.0f, std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        s.Upper->SetOpacity(bad);
+        EXPECT_EQ(s.Upper->Opacity(), 100);
+    }
+    s.Upper->SetInvisible(true);
+    EXPECT_EQ(s.Upper->Opacity(), 0);
+    EXPECT_TRUE(s.Upper->Invisible());
+    s.Upper->SetOpacity(30);
+    EXPECT_FALSE(s.Upper->Invisible());
+}
+
+TEST_F(KitControls, RedrawSkipsWhatIsNotReadyAndNeverThrows)
+{
+    TOwnedPtr<TProbe> orphan(new TProbe(nullptr));
+    EXPECT_NO_THROW(orphan->Redraw(true));
+    EXPECT_NO_THROW(orphan->Redraw(QNRedrawFlags{QNRedrawFlag::Force, QNRedrawFlag::RedrawBuffer, QNRedrawFlag::Paint}));
+    EXPECT_EQ(orphan->Paints, 0);   // nothing to paint into: no size
+
+    Scene s = MakeScene();
+    const int before = s.Upper->Paints;
+    s.Upper->SetBounds(30, 30, 0, 0);
+    EXPECT_NO_THROW(s.Upper->Redraw(true));
+    EXPECT_EQ(s.Upper->Paints, before);
+}
+
+TEST_F(KitControls, AThemeUpdateReachesEveryControlOnce)
+{
+    Scene s = MakeScene();
+    // Every control is owned by the form and placed in the parent: the parent's children and the
+    // form's owned components are the same controls.
+    for (TProbe* p : {s.Parent, s.Lower, s.Upper}) p->ThemeUpdates = 0;
+    s.Parent->UpdateTheme(true);
+    EXPECT_EQ(s.Parent->ThemeUpdates, 1);
+    EXPECT_EQ(s.Lower->ThemeUpdates, 1);
+    EXPECT_EQ(s.Upper->ThemeUpdates, 1);
+    Quen::Controls::UpdateOwnedComponents(*s.Form, true);   // what a kit form does
+    EXPECT_EQ(s.Lower->ThemeUpdates, 1);
+    EXPECT_EQ(s.Parent->ThemeUpdates, 1);
+}
+
+TEST_F(KitControls, ClientAndContentRectanglesNeverTurnInsideOut)
+{
+    Scene s = MakeScene();
+    s.Upper->SetBounds(0, 0, 40, 20);
+    s.Upper->InnerMarginsFill()->SetAround(30);
+    const RECT client = s.Upper->ClientRect();
+    EXPECT_EQ(client.left, client.right);
+    EXPECT_EQ(client.left, 10);
+    EXPECT_EQ(client.top, client.bottom);
+    s.Upper->InnerMarginsFill()->SetAround(0);
+    s.Upper->InnerMarginsFill()->SetLeft(4);
+    s.Upper->PaddingFill()->SetAround(3);
+    EXPECT_EQ(s.Upper->ContentRect().left, 7);
+    EXPECT_EQ(s.Upper->ContentRect().right, 37);
+}
+
+TEST_F(KitControls, ALayoutPaintsTheContentColourButReportsTheWindowColour)
+{
+    Scene s = MakeScene();
+    auto* layout = new TCountingLayout(s.Form.get());
+    layout->SetBounds(100, 100, 50, 50);
+    layout->SetParent(s.Parent);
+    layout->SetBackgroundColor(Quen::Layouts::QNBackgroundColor::Content);
+    layout->UpdateTheme(false);
+    auto& manager = Quen::ThemeManager::ThemeManager();
+    const bool dark = manager.DarkTheme();
+    const auto& table = *manager.SystemColorSet;
+    EXPECT_EQ(BufferPixel(layout->FrontBuffer(), 10, 10), dark ? table.DarkBackGroundInterior() : table.LightBackGroundInterior());
+    EXPECT_EQ(layout->Background(), dark ? table.DarkBackGround() : table.LightBackGround());
+
+    // A separator line with swapped colours draws in the contrast colour of the theme.
+    layout->SetBackgroundColor(Quen::Layouts::QNBackgroundColor::Background);
+    layout->CustomColors()->SetLightBackGround(0x202020);
+    layout->CustomColors()->SetDarkBackGround(0xF3F3F3);
+    layout->CustomColors()->SetEnabled(true);
+    layout->UpdateTheme(false);
+    EXPECT_EQ(BufferPixel(layout->FrontBuffer(), 0, 0), dark ? 0xF3F3F3 : 0x202020);
+
+    // Hover and press change nothing of a layout: no repaint.
+    const int paints = layout->Paints;
+    layout->Perform(CM_MOUSEENTER);
+    EXPECT_EQ(layout->InteractionState(), Quen::Colors::QNControlState::Hover);
+    EXPECT_EQ(layout->Paints, paints);
+}
