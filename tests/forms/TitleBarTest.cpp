@@ -704,3 +704,73 @@ TEST(FormHooks, AMoveCanBeSentElsewhereAndChildControlsHearOfMovesAndSizes)
     // Only the form's own children: a control passes them on if it wants to.
     EXPECT_TRUE(grandchild->Received.empty());
 }
+
+// ---- scale ----
+
+TEST(TitleBarScale, HeightButtonsAndPanelFollowTheFormsScaleRounded)
+{
+    TOwnedPtr<TProbeForm> form = MakeForm(TFormBorderStyle::Sizeable, biSystemMenu | biMinimize | biMaximize);
+    auto* panel = new TTitleBarPanel(form.get());
+    panel->SetParent(form.get());
+    form->CustomTitleBar()->SetControl(panel);
+    form->HandleNeeded();
+    TTitleBar& bar = *form->CustomTitleBar();
+    form->ScaleToPixelsPerInch(144);
+    EXPECT_EQ(bar.Height(), 47);            // 31 x 1.5 = 46.5, rounded
+    EXPECT_EQ(bar.CurrentHeight(), 47);
+    EXPECT_EQ(bar.ButtonsWidth(), 3 * 69);
+    const RECT close = bar.ButtonRect(TCaptionButton::Close);
+    EXPECT_EQ(close.right - close.left, 69);
+    EXPECT_EQ(close.bottom, 47);
+    EXPECT_EQ(panel->Height(), 47);
+    EXPECT_EQ(panel->Width(), form->ClientRect().right - 3 * 69);
+    // Set at a scale, kept at 96 dpi: back at 96 it is what it was.
+    bar.SetHeight(60);
+    form->ScaleToPixelsPerInch(96);
+    EXPECT_EQ(bar.Height(), 40);
+    EXPECT_EQ(bar.ButtonsWidth(), 3 * 46);
+}
+
+// ---- dragging ----
+
+namespace {
+void Mouse(DWORD flags, POINT screen)
+{
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    // Absolute coordinates run from 0 to 65535 over the primary screen.
+    in.mi.dx = LONG((screen.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    in.mi.dy = LONG((screen.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof(in));
+}
+} // namespace
+
+TEST(TitleBarDrag, TheCaptionAndTheFreePanelDragTheWindowWithoutAWindowManager)
+{
+    TOwnedPtr<TProbeForm> form = MakeForm(TFormBorderStyle::Single, biSystemMenu);
+    auto* panel = new TTitleBarPanel(form.get());
+    panel->SetParent(form.get());
+    form->CustomTitleBar()->SetControl(panel);
+    ShowAndSettle(*form);
+    RECT before;
+    GetWindowRect(form->Handle(), &before);
+    // Grab the caption over the panel's free area, move, let go: all queued before the move
+    // loop of the system reads them.
+    const POINT grab = ToScreen(*form, POINT{120, 12});
+    SetCursorPos(grab.x, grab.y);
+    PumpIdle(300);
+    Mouse(MOUSEEVENTF_LEFTDOWN, grab);
+    Mouse(MOUSEEVENTF_MOVE, POINT{grab.x + 20, grab.y + 10});
+    Mouse(MOUSEEVENTF_MOVE, POINT{grab.x + 60, grab.y + 40});
+    Mouse(MOUSEEVENTF_LEFTUP, POINT{grab.x + 60, grab.y + 40});
+    ASSERT_TRUE(PumpUntil([&] {
+        RECT r;
+        GetWindowRect(form->Handle(), &r);
+        return r.left == before.left + 60 && r.top == before.top + 40;
+    }, 3000));
+    EXPECT_EQ(form->Left(), before.left + 60);
+    EXPECT_EQ(GetCapture(), nullptr);
+    PointAway();
+}
+
