@@ -93,13 +93,18 @@ void Run(bool dark)
     Content(*main, L"A sizeable kit form: its caption, icon and buttons are drawn by the form itself.");
     Photograph(*main, theme + L"-sizeable", true);
 
-    TOwnedPtr<QNForm> wizard(NewForm<QNForm>(nullptr));
+    // As the wizard is made: the platform's plain title-bar panel, 22 pixels high.
+    TOwnedPtr<QNForm> wizard(new QNForm(nullptr));
+    auto* panel = new TTitleBarPanel(wizard.get());
+    panel->SetParent(wizard.get());
+    panel->SetBounds(0, 0, 734, 22);
+    wizard->AfterConstruction();
     wizard->SetCaption(L"Varn's Orbitune Uninstaller");
     wizard->SetBorderStyle(TFormBorderStyle::Single);
     wizard->SetBorderIcons(biSystemMenu);
     wizard->SetPosition(TPosition::ScreenCenter);
     wizard->SetClientSize(734, 461);
-    Content(*wizard, L"A fixed window with only the close box, as the wizard is.");
+    Content(*wizard, L"A fixed window with only the close box and a caption of 22 pixels, as the wizard is.");
     Photograph(*wizard, theme + L"-single", false);
 
     TOwnedPtr<QNDialogForm> dialog(NewForm<QNDialogForm>(main.get()));
