@@ -188,7 +188,9 @@ void TTitleBar::SetEnabled(bool on)
     FHot = FPressed = TCaptionButton::None;
     if (FForm->HandleAllocated() && FForm->GlassFrame()->Enabled()) FForm->GlassFrame()->Apply();
     Changed(true);
-    if (FForm->BorderStyle() != TFormBorderStyle::None)
+    // A maximised or minimised window keeps the place the system gave it.
+    const bool placed = FForm->HandleAllocated() && (IsZoomed(FForm->Handle()) || IsIconic(FForm->Handle()));
+    if (FForm->BorderStyle() != TFormBorderStyle::None && !placed)
         FForm->SetClientSize(client.right - client.left, client.bottom - client.top);
 }
 

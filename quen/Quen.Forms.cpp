@@ -326,6 +326,9 @@ void QNCustomForm::BeforeShow()
 void QNCustomForm::CreateWnd()
 {
     TForm::CreateWnd();
+    // The frame follows the theme from the start, also where showing does not re-theme (the
+    // title bar switched off, a window made again).
+    ApplyDarkFrame(ThemeManager().DarkTheme());
     if (FBackdrop == QNFormBackdropType::Mica || FBackdrop == QNFormBackdropType::Acrylic) ApplyBackdrop();
     if (FCornerPreference != 0) ApplyCornerPreference();
 }

@@ -240,6 +240,23 @@ TEST(KitFormTheme, TheDarkFrameAttributeFollowsTheBuildAndTheThemeAndFailureSkip
     FormHooks().AllowDarkModeForWindow = nullptr;
 }
 
+TEST(KitFormTheme, AWindowGetsItsDarkFrameWhenItIsMadeEvenWithoutTheTitleBar)
+{
+    ThemeScope restore;
+    TDwmRecorder dwm;
+    dwm.PretendVersion(10, 0, 19045);
+    UseTheme(true);
+    TOwnedPtr<TKitProbe> form(new TKitProbe(nullptr));
+    form->SetDisableCustomTitlebar(true);
+    form->AfterConstruction();
+    dwm.Clear();
+    form->HandleNeeded();
+    const auto calls = dwm.Attributes(Dwm::UseImmersiveDarkMode);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Window, form->Handle());
+    EXPECT_EQ(calls[0].Value, -1);
+}
+
 TEST(KitFormTheme, ADarkSwitchReportsAppThemeThenARepeatReportsRedraw)
 {
     ThemeScope restore;
