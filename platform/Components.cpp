@@ -25,11 +25,14 @@ TComponent::~TComponent()
         Destroying();
         DestroyComponents();
     }
-    for (TComponent* w : FFreeNotifies) {
+    // One watcher at a time off the end: removing a notification edits this list, and a watcher
+    // may add or drop others while it is told.
+    while (!FFreeNotifies.empty()) {
+        TComponent* w = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
         w->RemoveFreeNotification(this);
         w->Notification(this, TOperation::Remove);
     }
-    FFreeNotifies.clear();
     if (FOwner) FOwner->RemoveComponent(this);
 }
 

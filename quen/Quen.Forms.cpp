@@ -1,6 +1,7 @@
 #include "Quen.Forms.h"
 #include <algorithm>
 #include "Application.h"
+#include "Quen.Animation.Component.h"
 #include "Screen.h"
 
 namespace Quen::Forms {
@@ -14,6 +15,8 @@ using Platform::TWindowUpdateLock;
 using Quen::Colors::ChangeColorLight;
 using Quen::Colors::ColorBlend;
 using Quen::Colors::GetColorLuminance;
+using Quen::Animation::Component::QNAnimationKind;
+using Quen::Animation::Component::QNAsyncIntAnim;
 using Quen::ThemeManager::ThemeManager;
 namespace Props = Platform::Props;
 
@@ -22,20 +25,21 @@ namespace {
 constexpr int SmokeAlpha = 150;
 constexpr int MicaAlpha = 251;
 
-// How a fade eases.
-enum class FadeCurve { Linear, Exponential };
-
 // Runs a fade from one value to another on the calling (UI) thread and hands each step's value
-// to onValue, in order; it dispatches no messages meanwhile.
-void RunFade(int from, int to, float seconds, FadeCurve curve, int steps, bool skipSteps,
-             const std::function<void(int)>& onValue)
+// to onValue, in order. It blocks for the fade's duration and dispatches no messages meanwhile;
+// with Windows' client-area animations off it goes to its end at once.
+void RunFade(int from, int to, float seconds, QNAnimationKind kind, int steps, const std::function<void(int)>& onValue)
 {
-    (void)from;
-    (void)seconds;
-    (void)curve;
-    (void)steps;
-    (void)skipSteps;
-    onValue(to);
+    QNAsyncIntAnim fade;
+    fade.SetKind(kind);
+    fade.SetDuration(seconds);
+    if (steps > 0) fade.SetSteps(steps);
+    fade.SetLatencyAdjustments(true);
+    fade.SetLatencyCanSkipSteps(true);
+    fade.SetStartValue(from);
+    fade.SetEndValue(to);
+    fade.OnValue = onValue;
+    fade.Start();
 }
 
 // The shade: black over the kit form's client area; it will not close while it is on.
@@ -437,7 +441,7 @@ void QNCustomForm::CrossFade(TColor from, TColor to, TColor titleFrom, TColor ti
         // Paints now, without dispatching messages (a dispatched message could free the form).
         RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     };
-    RunFade(0, 255, 0.1f, FadeCurve::Exponential, 4, true, step);
+    RunFade(0, 255, 0.1f, QNAnimationKind::Exponential, 4, step);
     if (!IsDestroying() && Color() != to) {
         // Whatever the steps did, the update ends on the new colours.
         SetColor(to);
@@ -614,14 +618,13 @@ void QNCustomForm::FadeSmoke(bool on)
     if (on) {
         smoke->SetAlphaBlendValue(0);
         smoke->BringToFront();
-        RunFade(0, SmokeAlpha, 0.1f, FadeCurve::Linear, 0, true, show);
+        RunFade(0, SmokeAlpha, 0.1f, QNAnimationKind::Linear, 0, show);
         // Keys stay away from the form while it is shaded.
         if (GetActiveWindow() == Handle()) ::SetFocus(smoke->Handle());
     } else {
         const bool hadFocus = GetFocus() == smoke->Handle();
-        RunFade(SmokeAlpha, 0, 0.3f, FadeCurve::Linear, 0, true, show);
+        RunFade(SmokeAlpha, 0, 0.3f, QNAnimationKind::Linear, 0, show);
         smoke->Hide();
-        smoke->SetAlphaBlendValue(SmokeAlpha);
         if (hadFocus) {
             Platform::TControl* active = ActiveControl();
             if (active && active->CanFocus()) active->SetFocus();

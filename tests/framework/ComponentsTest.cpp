@@ -83,6 +83,17 @@ TEST(Components, FreeNotificationTellsAWatcherThatIsNotTheOwner)
     EXPECT_EQ(watcher->Removed, std::vector<TComponent*>{target});
 }
 
+TEST(Components, FreeNotificationTellsEveryOneOfSeveralWatchersOnce)
+{
+    std::vector<std::wstring> log;
+    std::vector<TOwnedPtr<TProbe>> watchers;
+    for (const wchar_t* name : {L"W1", L"W2", L"W3", L"W4"}) watchers.emplace_back(new TProbe(nullptr, log, name));
+    auto* target = new TProbe(nullptr, log, L"Target");
+    for (auto& w : watchers) target->FreeNotification(w.get());
+    target->Free();
+    for (auto& w : watchers) EXPECT_EQ(w->Removed, std::vector<TComponent*>{target}) << ToUtf8(w->Name());
+}
+
 TEST(Components, ReleaseFreesOnTheNextLoopTurnAndForgetsWhatWasFreedBefore)
 {
     std::vector<std::wstring> log;
