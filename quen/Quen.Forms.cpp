@@ -259,6 +259,14 @@ void QNCustomForm::BeforeDestruction()
     TTlCtrl = nullptr;
 }
 
+void QNCustomForm::Notification(TComponent* component, Platform::TOperation operation)
+{
+    TForm::Notification(component, operation);
+    if (operation != Platform::TOperation::Remove) return;
+    if (component == FSmoke) FSmoke = nullptr;
+    if (component == TTlCtrl) TTlCtrl = nullptr;
+}
+
 void QNCustomForm::AfterConstruction()
 {
     if (Constructed()) return;
@@ -680,7 +688,7 @@ void QNCustomForm::WndProc(TMessage& m)
         return;
     case WM_ACTIVATE:
         TForm::WndProc(m);
-        if (LOWORD(m.WParam) != WA_INACTIVE && FSmokeEffect && FSmoke && FSmoke->HandleAllocated() &&
+        if (LOWORD(m.WParam) != WA_INACTIVE && FSmokeEffect && FSmoke && !IsDestroying() && FSmoke->HandleAllocated() &&
             IsWindowVisible(FSmoke->Handle()))
             ::SetFocus(FSmoke->Handle());
         return;

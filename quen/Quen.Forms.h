@@ -190,6 +190,8 @@ protected:
     void BeforeDestruction() override;
     // The corner ellipse scales with the form.
     void ChangeScale(int multiplier, int divisor, bool dpiChanged) override;
+    // The shade and the title-bar panel may be freed by the program before the form.
+    void Notification(Platform::TComponent* component, Platform::TOperation operation) override;
 
     // Shows or hides the custom title bar and its panel (the switch of DisableCustomTitlebar and
     // of full screen); the transparent-colour setting is saved and restored with it.

@@ -824,3 +824,20 @@ TEST(KitTitleBarPanel, ItPaintsOnlyAsACaptionThatShows)
     EXPECT_EQ(panel->Height(), 31);
     EXPECT_EQ(repaint(), 0);
 }
+
+TEST(KitForm, TheFormOutlivesAPanelAndAShadeThatTheProgramFreedFirst)
+{
+    TOwnedPtr<TKitProbe> form = MakeKitForm();
+    form->TitlebarControl()->Free();
+    form->Smoke()->Free();
+    EXPECT_EQ(form->TitlebarControl(), nullptr);
+    EXPECT_EQ(form->Smoke(), nullptr);
+    EXPECT_EQ(form->CustomTitleBar()->Control(), nullptr);
+    ShowAndSettle(*form);
+    form->AddSmokeUser();
+    form->UpdateTheme(true);
+    SendMessageW(form->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    form->RemoveSmokeUser();
+    EXPECT_TRUE(form->CustomTitleBar()->Enabled());
+    EXPECT_TRUE(FormsTest::ErrorMessages().empty());
+}
