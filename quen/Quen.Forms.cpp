@@ -307,7 +307,10 @@ void QNCustomForm::InitializeForm()
             TTlCtrl = panel;
         }
         if (!CustomTitleBar()->Control()) CustomTitleBar()->SetControl(TTlCtrl);
-        if (!FDisableCustomTitlebar) TTlCtrl->Show();
+        // Shown with the title bar; hidden and out of use while it is switched off, as the
+        // switch itself leaves it.
+        TTlCtrl->SetEnabled(!FDisableCustomTitlebar);
+        TTlCtrl->SetVisible(!FDisableCustomTitlebar);
     } else {
         FTitlebarInitialized = true;
     }

@@ -551,6 +551,11 @@ TEST(KitFormTitleBar, ADisabledTitleBarStaysOffWhenShown)
     ShowAndSettle(*form);
     EXPECT_FALSE(form->CustomTitleBar()->Enabled());
     EXPECT_FALSE(form->TitlebarInitialized());
+    EXPECT_FALSE(form->TitlebarControl()->Visible());
+    form->SetDisableCustomTitlebar(false);
+    EXPECT_TRUE(form->CustomTitleBar()->Enabled());
+    EXPECT_TRUE(form->TitlebarControl()->Visible());
+    EXPECT_TRUE(form->TitlebarControl()->Enabled());
 }
 
 // ---- moving ----
