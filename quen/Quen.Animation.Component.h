@@ -19,6 +19,7 @@
 #include "Components.h"
 #include "FrameClock.h"
 #include "Handles.h"
+#include "Quen.Types.h"
 
 namespace Quen::Animation::Component {
 
@@ -26,8 +27,8 @@ using Platform::TComponent;
 using Platform::TObject;
 using Platform::TPropKind;
 
-enum class QNAnimationKind { Linear, Exponential, ReverseExpo, Random, Spring, Sinus, SinusArc, Wobbly, Pulse };
-enum class QNTaskStatus { Stopped, Running, Paused };
+using Quen::Types::QNAnimationKind;
+using Quen::Types::QNTaskStatus;
 
 // Sender, the step (0 .. TotalSteps - 1) and the number of steps.
 using TAniStepEvent = std::function<void(TObject* Sender, int Step, int TotalSteps)>;
