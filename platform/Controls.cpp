@@ -37,6 +37,16 @@ TControl* FindControl(HWND window) noexcept
     return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+void BroadcastToChildren(TControl& parent, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const std::vector<TControl*> children = parent.ControlList();
+    for (TControl* child : children) {
+        const auto& now = parent.ControlList();
+        if (std::find(now.begin(), now.end(), child) == now.end() || child->IsDestroying()) continue;
+        child->Perform(msg, wParam, lParam);
+    }
+}
+
 TShiftState KeyboardShift() noexcept
 {
     TShiftState s = 0;

@@ -305,6 +305,9 @@ public:
 
 // The control that owns a window, or nullptr for a window of someone else.
 TControl* FindControl(HWND window) noexcept;
+// Performs the message on each child control of parent (not on their children), in z-order
+// from the bottom; a child freed meanwhile is skipped.
+void BroadcastToChildren(TControl& parent, UINT msg, WPARAM wParam, LPARAM lParam);
 TShiftState KeyboardShift() noexcept;
 
 // The framework's window classes.

@@ -1,5 +1,6 @@
 #include "KitClasses.h"
 #include "Quen.Controls.h"
+#include "Quen.Forms.h"
 #include "Quen.Layouts.h"
 
 namespace Quen {
@@ -9,7 +10,8 @@ void RegisterKitClasses()
     static const bool done = [] {
         Platform::RegisterPlatformClasses();
         for (const Platform::TClassInfo* info : {&Controls::QNImageList::StaticClassInfo(),
-                                                 &Layouts::QNLayout::StaticClassInfo()})
+                                                 &Layouts::QNLayout::StaticClassInfo(),
+                                                 &Forms::QNTitleBarPanel::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();
