@@ -457,6 +457,7 @@ void UpdateOwnedComponents(TComponent& owner, bool UpdateChildren)
 {
     for (int i = 0; i < owner.ComponentCount(); ++i) {
         TComponent* c = owner.Components(i);
+        if (c->IsDestroying()) continue;
         // Controls are re-themed through their parents; only a control without a parent (or one
         // outside the owner's tree) is reached here.
         if (auto* control = dynamic_cast<TControl*>(c)) {

@@ -1,4 +1,5 @@
 #include "Quen.Forms.h"
+#include "Quen.Controls.h"
 #include <algorithm>
 #include "Application.h"
 #include "Quen.Animation.Component.h"
@@ -384,12 +385,13 @@ void QNCustomForm::ApplyTitlebarColorsNow()
 void QNCustomForm::UpdateChildComponents(bool UpdateChildren)
 {
     if (!UpdateChildren) return;
-    // By index: an update may create or free components.
-    for (int i = 0; i < ComponentCount(); ++i) {
-        TComponent* c = Components(i);
-        if (c->IsDestroying()) continue;
-        if (auto* kit = dynamic_cast<IQNComponent*>(c)) kit->UpdateTheme(UpdateChildren);
+    // Each component once: the controls through the form's tree (each passes the update down to
+    // its own children), then what the form owns that the tree does not reach.
+    for (TControl* child : std::vector<TControl*>(ControlList())) {
+        if (child->IsDestroying()) continue;
+        if (auto* kit = dynamic_cast<IQNComponent*>(child)) kit->UpdateTheme(UpdateChildren);
     }
+    Quen::Controls::UpdateOwnedComponents(*this, UpdateChildren);
 }
 
 void QNCustomForm::UpdateTheme(bool UpdateChildren)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include "ControlsSupport.h"
+#include "Quen.Forms.h"
 #include "Quen.Layouts.h"
 
 using namespace Platform;
@@ -211,4 +212,22 @@ TEST_F(KitControls, ALayoutPaintsTheContentColourButReportsTheWindowColour)
     layout->Perform(CM_MOUSEENTER);
     EXPECT_EQ(layout->InteractionState(), Quen::Colors::QNControlState::Hover);
     EXPECT_EQ(layout->Paints, paints);
+}
+
+TEST_F(KitControls, AKitFormsThemeUpdateReachesEveryControlOnce)
+{
+    TOwnedPtr<Quen::Forms::QNForm> form(NewForm<Quen::Forms::QNForm>(nullptr));
+    auto* outer = new TProbe(form.get(), Blue);
+    outer->SetBounds(0, 0, 100, 100);
+    outer->SetParent(form.get());
+    auto* inner = new TProbe(form.get(), Green);
+    inner->SetBounds(10, 10, 20, 20);
+    inner->SetParent(outer);
+    auto* loose = new TProbe(form.get(), Red);   // owned by the form, placed nowhere
+    form->Show();
+    for (TProbe* p : {outer, inner, loose}) p->ThemeUpdates = 0;
+    form->UpdateTheme(true);
+    EXPECT_EQ(outer->ThemeUpdates, 1);
+    EXPECT_EQ(inner->ThemeUpdates, 1);
+    EXPECT_EQ(loose->ThemeUpdates, 1);
 }
