@@ -1,6 +1,7 @@
 #include "Controls.h"
 #include <algorithm>
 #include <cmath>
+#include <oleacc.h>
 #include <windowsx.h>
 #include "Application.h"
 #include "Forms.h"
@@ -376,9 +377,27 @@ void TControl::Invalidate()
     if (HandleAllocated()) InvalidateRect(FHandle.Get(), nullptr, FALSE);
 }
 
+void TControl::InvalidateArea(const RECT& area)
+{
+    if (HandleAllocated()) InvalidateRect(FHandle.Get(), &area, FALSE);
+}
+
 void TControl::Update()
 {
+    // A control without a window shows through its parent's.
     if (HandleAllocated()) UpdateWindow(FHandle.Get());
+    else if (FParent) FParent->Update();
+}
+
+void TControl::PaintGraphicControls(TCanvas& canvas, const RECT& area)
+{
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+        auto* graphic = dynamic_cast<TGraphicControl*>(c);
+        const RECT bounds = c->BoundsRect();
+        RECT part;
+        if (!graphic || !graphic->FVisible || !IntersectRect(&part, &bounds, &area)) continue;
+        graphic->PaintTo(canvas, bounds.left, bounds.top);
+    }
 }
 
 void TControl::DefaultHandler(TMessage& m)
@@ -555,29 +574,31 @@ void TControl::AlignControls(RECT r)
                 mr = c->FMargins->Right();
                 mb = c->FMargins->Bottom();
             }
-            int x = c->FLeft, y = c->FTop, w = c->FWidth, h = c->FHeight;
+            // The place in what is left of r for the control at its own size (w x h).
+            auto place = [&](int w, int h) {
+                int x = r.left + ml, y = r.top + mt;
+                switch (a) {
+                case TAlign::Top: w = r.right - r.left - ml - mr; break;
+                case TAlign::Bottom: y = r.bottom - mb - h; w = r.right - r.left - ml - mr; break;
+                case TAlign::Left: h = r.bottom - r.top - mt - mb; break;
+                case TAlign::Right: x = r.right - mr - w; h = r.bottom - r.top - mt - mb; break;
+                default: w = r.right - r.left - ml - mr; h = r.bottom - r.top - mt - mb; break;
+                }
+                c->SetBounds(x, y, std::max(w, 0), std::max(h, 0));
+                return RECT{x, y, x + std::max(w, 0), y + std::max(h, 0)};
+            };
+            const RECT given = place(c->FWidth, c->FHeight);
+            // A control may settle on another size while it is placed (a label that fits its
+            // text): it is placed again at that size, and the next ones go beside it.
+            const RECT now = c->BoundsRect();
+            if (!EqualRect(&now, &given)) place(c->FWidth, c->FHeight);
             switch (a) {
-            case TAlign::Top:
-                x = r.left + ml; y = r.top + mt; w = r.right - r.left - ml - mr;
-                r.top += h + mt + mb;
-                break;
-            case TAlign::Bottom:
-                x = r.left + ml; y = r.bottom - mb - h; w = r.right - r.left - ml - mr;
-                r.bottom -= h + mt + mb;
-                break;
-            case TAlign::Left:
-                x = r.left + ml; y = r.top + mt; h = r.bottom - r.top - mt - mb;
-                r.left += w + ml + mr;
-                break;
-            case TAlign::Right:
-                x = r.right - mr - w; y = r.top + mt; h = r.bottom - r.top - mt - mb;
-                r.right -= w + ml + mr;
-                break;
-            default:
-                x = r.left + ml; y = r.top + mt; w = r.right - r.left - ml - mr; h = r.bottom - r.top - mt - mb;
-                break;
+            case TAlign::Top: r.top += c->FHeight + mt + mb; break;
+            case TAlign::Bottom: r.bottom -= c->FHeight + mt + mb; break;
+            case TAlign::Left: r.left += c->FWidth + ml + mr; break;
+            case TAlign::Right: r.right -= c->FWidth + ml + mr; break;
+            default: break;
             }
-            c->SetBounds(x, y, std::max(w, 0), std::max(h, 0));
         }
     }
 }
@@ -901,6 +922,11 @@ TCanvas& TCustomControl::Canvas()
     return *FCanvas;
 }
 
+void TCustomControl::PaintControls(TCanvas& canvas, const RECT& area)
+{
+    PaintGraphicControls(canvas, area);
+}
+
 void TCustomControl::Paint()
 {
     RECT r;
@@ -924,6 +950,7 @@ void TCustomControl::WndProc(TMessage& m)
         FPainting = true;
         try {
             Paint();
+            PaintControls(*FCanvas, dc.Area());
         } catch (...) {
             FPainting = false;
             FCanvas->SetHandle(nullptr);
@@ -940,6 +967,95 @@ void TCustomControl::WndProc(TMessage& m)
     TControl::WndProc(m);
     // A window DC lent to Canvas outside a paint goes back after the message that used it.
     if (!FPainting) ReturnWindowDC();
+}
+
+// ---- graphic control ----
+
+const TClassInfo& TGraphicControl::StaticClassInfo()
+{
+    using C = TGraphicControl;
+    static const TClassInfo info(L"TGraphicControl", &TControl::StaticClassInfo(), {
+        Props::String<C>(L"AccessibleName", &C::AccessibleName, &C::SetAccessibleName),
+    });
+    return info;
+}
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
+
+void TGraphicControl::InvalidateParent(const RECT& area)
+{
+    if (Parent() && !IsReading() && !IsLoading() && !Parent()->IsDestroying()) Parent()->InvalidateArea(area);
+}
+
+void TGraphicControl::Invalidate()
+{
+    if (Visible()) InvalidateParent(BoundsRect());
+}
+
+void TGraphicControl::SetBounds(int left, int top, int width, int height)
+{
+    const RECT old = BoundsRect();
+    TControl::SetBounds(left, top, width, height);
+    const RECT now = BoundsRect();
+    if (EqualRect(&old, &now) || !Visible()) return;
+    // Where it was and where it is now, in one repaint.
+    RECT both;
+    UnionRect(&both, &old, &now);
+    InvalidateParent(both);
+}
+
+void TGraphicControl::SetVisible(bool visible)
+{
+    if (visible == Visible()) return;
+    TControl::SetVisible(visible);
+    InvalidateParent(BoundsRect());
+}
+
+void TGraphicControl::SetParent(TControl* parent)
+{
+    if (parent == Parent()) return;
+    if (Visible()) InvalidateParent(BoundsRect());
+    TControl::SetParent(parent);
+    Invalidate();
+}
+
+void TGraphicControl::Loaded()
+{
+    TControl::Loaded();
+    Invalidate();   // what was read shows now
+}
+
+void TGraphicControl::BeforeDestruction()
+{
+    TControl* parent = Parent();
+    const RECT bounds = BoundsRect();
+    const bool shown = Visible();
+    TControl::BeforeDestruction();
+    if (parent && shown && !parent->IsDestroying()) parent->InvalidateArea(bounds);
+}
+
+void TGraphicControl::PaintTo(TCanvas& canvas, int x, int y)
+{
+    if (!canvas.HandleAllocated() || Width() <= 0 || Height() <= 0) return;
+    HDC dc = canvas.Handle();
+    SavedDC saved(dc);   // origin and clipping come back afterwards
+    OffsetViewportOrgEx(dc, x, y, nullptr);
+    IntersectClipRect(dc, 0, 0, Width(), Height());
+    // A canvas of its own: what Paint selects into the DC goes out again before the DC is restored.
+    TCanvas own(dc);
+    Paint(own);
+}
+
+void TGraphicControl::Paint(TCanvas&) {}
+
+std::wstring TGraphicControl::AccessibleText() const
+{
+    return FAccessibleName.empty() ? Hint() : FAccessibleName;
+}
+
+long TGraphicControl::AccessibleRole() const
+{
+    return ROLE_SYSTEM_GRAPHIC;
 }
 
 } // namespace Platform
