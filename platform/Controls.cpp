@@ -232,6 +232,7 @@ void TControl::RemoveControl(TControl* child) noexcept
 {
     auto it = std::find(FControls.begin(), FControls.end(), child);
     if (it != FControls.end()) FControls.erase(it);
+    if (FMouseTarget == child) FMouseTarget = nullptr;
 }
 
 bool TControl::ContainsControl(const TControl* control) const noexcept
@@ -742,6 +743,10 @@ void TControl::DispatchMouse(TMessage& m)
     case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: button = TMouseButton::Middle; break;
     default: break;
     }
+    if (m.Msg != WM_MOUSEMOVE && DispatchToGraphic(m, button, shift, x, y)) {
+        m.Result = 0;
+        return;
+    }
     switch (m.Msg) {
     case WM_MOUSEMOVE:
         if (!FMouseInside) {
@@ -772,6 +777,46 @@ void TControl::DispatchMouse(TMessage& m)
     }
     }
     m.Result = 0;
+}
+
+bool TControl::DispatchToGraphic(const TMessage& m, TMouseButton button, TShiftState shift, int x, int y)
+{
+    const bool twice = m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
+    const bool down = twice || m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN;
+    if (down) {
+        FMouseTarget = nullptr;
+        for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {   // the top one first
+            TControl* c = *it;
+            const RECT bounds = c->BoundsRect();
+            if (dynamic_cast<TGraphicControl*>(c) && c->FVisible && c->FEnabled && PtInRect(&bounds, POINT{x, y})) {
+                FMouseTarget = c;
+                break;
+            }
+        }
+    }
+    TControl* target = FMouseTarget;
+    if (!target) return false;
+    const int cx = x - target->FLeft, cy = y - target->FTop;
+    if (down) {
+        if (FCaptureMouse) SetCapture(FHandle.Get());
+        if (button == TMouseButton::Left) target->FPressed = true;
+        target->MouseDown(button, twice ? shift | ssDouble : shift, cx, cy);
+        if (m.Msg == WM_LBUTTONDBLCLK && FMouseTarget == target) target->DblClick();
+        return true;
+    }
+    const bool click = button == TMouseButton::Left && target->FPressed;
+    target->FPressed = false;
+    if (!(m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+        FMouseTarget = nullptr;
+        if (FCaptureMouse && GetCapture() == FHandle.Get()) ReleaseCapture();
+    }
+    target->MouseUp(button, shift, cx, cy);
+    // Click last: its handler may free the control. It may have gone in MouseUp already.
+    const auto& list = FControls;
+    if (click && std::find(list.begin(), list.end(), target) != list.end() && cx >= 0 && cy >= 0 &&
+        cx < target->FWidth && cy < target->FHeight)
+        target->Click();
+    return true;
 }
 
 void TControl::WndProc(TMessage& m)

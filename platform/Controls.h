@@ -245,6 +245,9 @@ private:
     void UpdateZOrder();
     void CreateChildHandles();
     void DispatchMouse(TMessage& m);
+    // The buttons over a graphic child go to it (it has no window to get them); false when there
+    // is none at the point and the control handles them itself.
+    bool DispatchToGraphic(const TMessage& m, TMouseButton button, TShiftState shift, int x, int y);
 
     void RememberDesignBounds() noexcept;
 
@@ -271,6 +274,7 @@ private:
     int FTabOrder = -1;
     bool FMouseInside = false;
     bool FPressed = false;
+    TControl* FMouseTarget = nullptr;             // not owned: the graphic child a button went down on
     int FPixelsPerInch = 96;
     bool FScaling = false;                        // bounds and font change through ChangeScale
     double FDesignLeft = 0, FDesignTop = 0, FDesignWidth = 0, FDesignHeight = 0;
@@ -306,8 +310,8 @@ private:
 // A control without a window of its own. It paints onto its parent's surface at its bounds,
 // under the parent's windowed children: Paint gets a canvas whose origin is the control's
 // top-left corner, clipped to its size. It aligns like any control; a change of its looks, bounds,
-// visibility or parent asks the parent to repaint that area. It takes no focus and no input of its
-// own. A screen reader reaches it through its parent, which may list it as a simple element when
+// visibility or parent asks the parent to repaint that area. It takes no focus; the mouse buttons
+// pressed over it reach it through its parent (MouseDown, MouseUp, Click, DblClick). A screen reader reaches it through its parent, which may list it as a simple element when
 // it has a name (a graphic without one is decorative).
 class TGraphicControl : public TControl {
     PLATFORM_CLASS_INFO

@@ -133,3 +133,66 @@ TEST_F(TextViews, AKitParentDrawsItsGraphicChildrenIntoItsBufferWhereTransparent
     probe->Hide();
     EXPECT_EQ(BufferPixel(over->FrontBuffer(), 10, 10), layout->Color());
 }
+
+TEST_F(TextViews, TheButtonsPressedOverAGraphicControlReachItThroughItsParent)
+{
+    auto form = ShownForm(200, 120, White);
+    auto* layout = new Quen::Layouts::QNLayout(form.get());
+    layout->SetBounds(100, 0, 100, 120);
+    layout->SetParent(form.get());
+    auto* onForm = new TGraphicProbe(form.get(), Red);
+    onForm->SetBounds(10, 10, 40, 40);
+    onForm->SetParent(form.get());
+    auto* onLayout = new TGraphicProbe(form.get(), Red);
+    onLayout->SetBounds(20, 30, 40, 40);
+    onLayout->SetParent(layout);
+
+    struct Seen {
+        int Clicks = 0, Doubles = 0;
+        POINT Down{-1, -1};
+    };
+    auto watch = [](TControl& c, Seen& seen) {
+        c.OnClick = [&seen](TObject*) { ++seen.Clicks; };
+        c.OnDblClick = [&seen](TObject*) { ++seen.Doubles; };
+        c.OnMouseDown = [&seen](TObject*, TMouseButton, TShiftState, int x, int y) { seen.Down = POINT{x, y}; };
+    };
+    Seen formSeen, graphicSeen, layoutSeen, innerSeen;
+    watch(*form, formSeen);
+    watch(*onForm, graphicSeen);
+    watch(*layout, layoutSeen);
+    watch(*onLayout, innerSeen);
+    auto click = [](TControl& window, int x, int y) {
+        window.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        window.Perform(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    };
+
+    click(*form, 15, 25);
+    EXPECT_EQ(graphicSeen.Clicks, 1);
+    EXPECT_EQ(graphicSeen.Down.x, 5);    // in its own coordinates
+    EXPECT_EQ(graphicSeen.Down.y, 15);
+    EXPECT_EQ(formSeen.Clicks, 0);
+    click(*form, 70, 25);                // beside it: the form's own
+    EXPECT_EQ(formSeen.Clicks, 1);
+    EXPECT_EQ(graphicSeen.Clicks, 1);
+    // Pressed over it and released elsewhere is no click.
+    form->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(15, 25));
+    form->Perform(WM_LBUTTONUP, 0, MAKELPARAM(90, 90));
+    EXPECT_EQ(graphicSeen.Clicks, 1);
+    EXPECT_EQ(formSeen.Clicks, 1);
+    form->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(15, 25));
+    form->Perform(WM_LBUTTONUP, 0, MAKELPARAM(15, 25));
+    EXPECT_EQ(graphicSeen.Doubles, 1);
+    // A disabled or hidden one lets them through to its parent.
+    onForm->SetEnabled(false);
+    click(*form, 15, 25);
+    EXPECT_EQ(formSeen.Clicks, 2);
+    onForm->SetEnabled(true);
+
+    click(*layout, 25, 35);              // inside a kit parent too
+    EXPECT_EQ(innerSeen.Clicks, 1);
+    EXPECT_EQ(innerSeen.Down.x, 5);
+    EXPECT_EQ(layoutSeen.Clicks, 0);
+    onLayout->Hide();
+    click(*layout, 25, 35);
+    EXPECT_EQ(layoutSeen.Clicks, 1);
+}
