@@ -1,4 +1,5 @@
 #include "Quen.TextBox.h"
+#include <cmath>
 #include "Quen.Graphics.h"
 #include "Quen.ThemeManager.h"
 
@@ -180,7 +181,18 @@ void QNCustomTextBox::SetInnerMargin(int value)
 {
     if (value == FInnerMargin) return;
     FInnerMargin = value;
+    FDesignInnerMargin = value / FScale;
     TextLayoutChanged(true);   // the inset is part of the size
+}
+
+void QNCustomTextBox::ScaleChanged(double Scaling)
+{
+    if (Scaling > 0 && std::isfinite(Scaling)) {
+        // From the design value: rounding each step would drift over a scale change and back.
+        FScale *= Scaling;
+        FInnerMargin = int(std::lround(FDesignInnerMargin * FScale));
+    }
+    QNWindowsControl::ScaleChanged(Scaling);   // the font, and with it the size
 }
 
 TColor QNCustomTextBox::Background()

@@ -37,7 +37,7 @@ public:
     void SetShowAccelChar(bool value);
     bool Elipsis() const noexcept { return FElipsis; }
     void SetElipsis(bool value);
-    // Pixels between the client rectangle and the text, on every side.
+    // Pixels between the client rectangle and the text, on every side (kept at 96 dpi).
     int InnerMargin() const noexcept { return FInnerMargin; }
     void SetInnerMargin(int value);
     Quen::Colors::QNColorSets* CustomColors() const noexcept { return FCustomColors.get(); }
@@ -64,6 +64,7 @@ protected:
     void InnerMarginsChanged() override;
     void PaddingChanged() override;
     void TextFontChanged() override;
+    void ScaleChanged(double Scaling) override;
     // Hover and press change nothing of a text.
     void InteractionStateChanged(Quen::Colors::QNControlState) override {}
     long AccessibleRole() const override;
@@ -81,6 +82,8 @@ private:
     TLayout FVertLayout = TLayout::Center;
     TLayout FHorzLayout = TLayout::Beginning;
     int FInnerMargin = 0;
+    double FDesignInnerMargin = 0;   // at 96 dpi
+    double FScale = 1.0;             // the control's scale against its design
     bool FAutoSize = true;
     bool FWordWrap = false;
     bool FShowAccelChar = false;

@@ -323,3 +323,15 @@ TEST_F(TextViews, AWizardPageOfTextBoxesAndIconsReadsFromADescription)
     EXPECT_EQ(badge->BoundsRect(), (RECT{300, 120, 360, 180}));
     EXPECT_GT(CountColor(view->FrontBuffer(), view->IconRect(), view->DrawColors().ForeGround(), 8), 50);
 }
+
+TEST_F(TextViews, ATextBoxScalesItsInsetFromItsDesignValue)
+{
+    TOwnedPtr<QNTextBox> box(new QNTextBox(nullptr));
+    box->SetInnerMargin(3);
+    box->ScaleToPixelsPerInch(144);
+    EXPECT_EQ(box->InnerMargin(), 5);   // 4.5, rounded
+    box->ScaleToPixelsPerInch(120);
+    EXPECT_EQ(box->InnerMargin(), 4);   // 3.75
+    box->ScaleToPixelsPerInch(96);
+    EXPECT_EQ(box->InnerMargin(), 3);
+}
