@@ -826,6 +826,8 @@ void QNWindowsControl::Redraw(QNRedrawFlags Flags)
         if (!back.Empty()) {
             FillBitmap(back, Color());
             PaintBuffer();
+            // Graphic children have no window: they are part of what this control shows.
+            PaintGraphicControls(back.Canvas(), AbsoluteRect());
         }
         BufferSecondary = !BufferSecondary;
         // A translucent control is blended over what lies behind it, also where it does not draw
@@ -965,6 +967,11 @@ void QNWindowsControl::Invalidate()
 {
     if (!IsReading() && !IsLoading() && Visible() && HandleAllocated()) PaintToCanvas();
     TCustomControl::Invalidate();
+}
+
+void QNWindowsControl::InvalidateArea(const RECT&)
+{
+    RedrawIfReady();
 }
 
 void QNWindowsControl::UpdateFocusRect()
@@ -1225,27 +1232,79 @@ HWND QNWindowsControl::AccWindow() const
     return HandleAllocated() ? const_cast<QNWindowsControl*>(this)->Handle() : nullptr;
 }
 
-long QNWindowsControl::AccRole(int) const
+std::vector<TGraphicControl*> QNWindowsControl::AccGraphics() const
 {
+    std::vector<TGraphicControl*> out;
+    for (TControl* c : ControlList())
+        if (auto* graphic = dynamic_cast<TGraphicControl*>(c); graphic && !graphic->AccessibleText().empty())
+            out.push_back(graphic);
+    return out;
+}
+
+TGraphicControl* QNWindowsControl::AccGraphic(int element) const
+{
+    const auto graphics = AccGraphics();
+    return element >= 1 && element <= int(graphics.size()) ? graphics[size_t(element - 1)] : nullptr;
+}
+
+int QNWindowsControl::AccElementCount() const
+{
+    return int(AccGraphics().size());
+}
+
+RECT QNWindowsControl::AccElementBounds(int element) const
+{
+    const TGraphicControl* graphic = AccGraphic(element);
+    return graphic ? graphic->BoundsRect() : AbsoluteRect();
+}
+
+int QNWindowsControl::AccElementAt(POINT point) const
+{
+    const auto graphics = AccGraphics();
+    for (int i = int(graphics.size()); i >= 1; --i) {   // the top one first
+        const RECT r = graphics[size_t(i - 1)]->BoundsRect();
+        if (graphics[size_t(i - 1)]->Visible() && PtInRect(&r, point)) return i;
+    }
+    return 0;
+}
+
+long QNWindowsControl::AccRole(int element) const
+{
+    if (element > 0) {
+        const TGraphicControl* graphic = AccGraphic(element);
+        return graphic ? graphic->AccessibleRole() : ROLE_SYSTEM_GRAPHIC;
+    }
     return AccessibleRole();
 }
 
-std::wstring QNWindowsControl::AccName(int) const
+std::wstring QNWindowsControl::AccName(int element) const
 {
+    if (element > 0) {
+        const TGraphicControl* graphic = AccGraphic(element);
+        return graphic ? graphic->AccessibleText() : std::wstring();
+    }
     if (!FAccessibleName.empty()) return FAccessibleName;
     if (!Caption().empty()) return Caption();
     return Hint();
 }
 
-std::wstring QNWindowsControl::AccDescription(int) const
+std::wstring QNWindowsControl::AccDescription(int element) const
 {
     // The hint, where it is not already the name.
-    if (FAccessibleName.empty() && Caption().empty()) return {};
+    if (element > 0 || (FAccessibleName.empty() && Caption().empty())) return {};
     return Hint();
 }
 
-long QNWindowsControl::AccState(int) const
+long QNWindowsControl::AccState(int element) const
 {
+    if (element > 0) {
+        const TGraphicControl* graphic = AccGraphic(element);
+        if (!graphic) return STATE_SYSTEM_UNAVAILABLE;
+        long state = STATE_SYSTEM_READONLY;
+        if (!graphic->Enabled()) state |= STATE_SYSTEM_UNAVAILABLE;
+        if (!graphic->Showing() || AccState(0) & STATE_SYSTEM_INVISIBLE) state |= STATE_SYSTEM_INVISIBLE;
+        return state;
+    }
     long state = AccessibleStateExtra();
     if (!Enabled()) state |= STATE_SYSTEM_UNAVAILABLE;
     if (!Showing() || FOpacity == 0 || !HandleAllocated() || !IsWindowVisible(AccWindow())) state |= STATE_SYSTEM_INVISIBLE;
@@ -1255,14 +1314,15 @@ long QNWindowsControl::AccState(int) const
     return state;
 }
 
-std::wstring QNWindowsControl::AccDefaultAction(int) const
+std::wstring QNWindowsControl::AccDefaultAction(int element) const
 {
+    if (element > 0) return {};
     return AccessibleDefaultAction();
 }
 
-bool QNWindowsControl::AccDoDefaultAction(int)
+bool QNWindowsControl::AccDoDefaultAction(int element)
 {
-    if (!Enabled() || !Showing() || AccessibleDefaultAction().empty()) return false;
+    if (element > 0 || !Enabled() || !Showing() || AccessibleDefaultAction().empty()) return false;
     AccessibleDoDefaultAction();
     return true;
 }

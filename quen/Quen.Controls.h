@@ -320,6 +320,8 @@ public:
     // Presents the front buffer (and the focus line).
     virtual void PaintToCanvas();
     void Invalidate() override;
+    // A graphic child changed: the control draws it into its buffer, so it redraws.
+    void InvalidateArea(const RECT& area) override;
     // Draws part of the front buffer, and the children over it, at the effective opacity.
     void DrawTo(const RECT& source, Platform::TCanvas& canvas, const RECT& dest);
     void DrawTo(Platform::TCanvas& canvas, const RECT& dest) { DrawTo(AbsoluteRect(), canvas, dest); }
@@ -357,6 +359,11 @@ public:
     bool AccDoDefaultAction(int element) override;
     int AccChildCount() const override;
     Platform::IAccessibleSource* AccChild(int index) const override;
+    // The graphic children that have a name are the control's simple elements (a graphic without
+    // one is decorative); controls with elements of their own (list items) override these.
+    int AccElementCount() const override;
+    RECT AccElementBounds(int element) const override;
+    int AccElementAt(POINT point) const override;
     Platform::TAccessible& Accessible() override { return FAccessible; }
 
 protected:
@@ -404,6 +411,8 @@ protected:
     // ---- the platform's hooks ----
     void WndProc(Platform::TMessage& message) override;
     void Paint() override;
+    // The graphic children are in the front buffer already (Redraw draws them after PaintBuffer).
+    void PaintControls(Platform::TCanvas&, const RECT&) override {}
     void CreateWnd() override;
     void AdjustClientRect(RECT& rect) override;
     void ChangeScale(int multiplier, int divisor, bool dpiChanged) override;
@@ -428,6 +437,10 @@ private:
     void PresentDescendants();
     void RedrawSiblings(Platform::TControl& parent, const std::vector<QNWindowsControl*>& controls);
     void SideValuesChanged(QNSideValues* values);
+    // The named graphic children, in z-order from the bottom: the simple elements 1..n.
+    std::vector<Platform::TGraphicControl*> AccGraphics() const;
+    // Simple element element, or null.
+    Platform::TGraphicControl* AccGraphic(int element) const;
 
     Platform::TPopupMenuBase* FPopupMenu = nullptr;   // not owned
     bool FAutoFocusLine = false;
