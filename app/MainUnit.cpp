@@ -143,7 +143,8 @@ void StartRunLog()
     const int index = FindOption(L"log");
     if (index == -1) return;
     const std::wstring given = GetOptionValue(L"log");
-    if (given.empty()) {
+    // "--log" last, or followed by the next option: the file name was left out.
+    if (given.empty() || StartsWith(given, L"--")) {
         LogProblem = L"<!> No log is written, no file name follows --log";
         DropLogOption();
         return;

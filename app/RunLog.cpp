@@ -1,4 +1,5 @@
 #include "RunLog.h"
+#include <atomic>
 #include <cstdio>
 #include <windows.h>
 #include "Errors.h"
@@ -133,6 +134,10 @@ std::wstring CannotOpenText(const std::wstring& path, unsigned long error)
 
 void Outcome(int code, const std::wstring& what) noexcept
 {
+    // One outcome per run: an error report that ends the process after the run's outcome was
+    // written adds none.
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;
     try {
         TRunLog& log = Log();
         if (log.Requested() && !log.Settled()) {

@@ -54,7 +54,8 @@ std::wstring CannotOpenText(const std::wstring& path, unsigned long error);
 
 // The last line of a run in the process's log: "Exit code N: what". A log that is requested and
 // not yet settled (the run ends before its install record is known) is opened first; when that
-// fails, the console says so. Never raises: it runs on every way out of the program.
+// fails, the console says so. Only the first call of a process writes. Never raises: it runs on
+// every way out of the program.
 void Outcome(int code, const std::wstring& what) noexcept;
 
 } // namespace RunLog

@@ -263,6 +263,7 @@ TEST_F(LogFile, ALogThatCannotBeOpenedIsReportedAndTheRunGoesOn)
         {"a file another program holds", L"--log " + Quoted(LogPath),
          "<!> No log is written, the file cannot be opened: " + QuotedUtf8(LogPath) + " ("},
         {"no file name", L"--log", "<!> No log is written, no file name follows --log"},
+        {"the next option in place of the name", L"--log --keep-app-data", "<!> No log is written, no file name follows --log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
