@@ -378,7 +378,7 @@ void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder)
     }
     UninstallFailed = true;
     LogLine(L"The " + std::wstring(what) + L" folder " + Quote(folder) + L" is not completely deleted: " + counts + L", " +
-            std::to_wstring(result.LeftoverCount) + L" entries left");
+            std::to_wstring(result.LeftoverCount) + L" not deleted");
     for (const auto& entry : result.Leftovers) ConsoleLine(L"<!> Could not delete \"" + entry + L"\"");
     if (result.LeftoverCount > result.Leftovers.size())
         ConsoleLine(L"<!> ... and " + std::to_wstring(result.LeftoverCount - result.Leftovers.size()) +

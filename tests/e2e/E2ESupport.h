@@ -64,9 +64,14 @@ protected:
     {
         if (!Fixture::InThrowawayPrefix()) return;
         KillProcessesNamed(L"uninstaller_temp.exe");
+        ExpectNeighboursUnchanged();
+        Fixture::RemoveEverything();
+    }
+    // For tests that install more than once: the neighbours of this install, before the next.
+    static void ExpectNeighboursUnchanged()
+    {
         for (const std::wstring& changed : Fixture::ChangedNeighbours())
             ADD_FAILURE() << "the folder beside the install folder changed: " << ToUtf8(changed);
-        Fixture::RemoveEverything();
     }
     static std::string ToUtf8(const std::wstring& text);
 };

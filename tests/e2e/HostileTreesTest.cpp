@@ -101,6 +101,7 @@ TEST_F(HostileTrees, EveryKindOfHostileEntryIsRemoved)
         EXPECT_TRUE(hasPrefix(deleted("install", installed.installDir, installFiles))) << Fixture::ReadWholeFile(log);
         EXPECT_TRUE(hasPrefix(deleted("data", installed.dataDir, dataFiles))) << Fixture::ReadWholeFile(log);
         EXPECT_EQ(texts.back(), "Exit code 0: uninstalled");
+        ExpectNeighboursUnchanged();
         RemoveLogs();
     }
 }
@@ -140,6 +141,11 @@ TEST_F(HostileTrees, EntriesThatStayAreNamedInTheirPlainForm)
         EXPECT_TRUE(PathExists(path));
     }
     EXPECT_EQ(run.output.find("\\\\?\\"), std::string::npos) << run.output;
+    const std::string summary = "The install folder " + QuotedUtf8(installed.installDir) + " is not completely deleted: ";
+    const std::string count = ", " + std::to_string(held.size()) + " not deleted";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return t.rfind(summary, 0) == 0 && t.size() > count.size() && t.substr(t.size() - count.size()) == count;
+    })) << Fixture::ReadWholeFile(log);
     EXPECT_EQ(texts.back(), "Exit code 1: not (completely) uninstalled");
     EXPECT_FALSE(PathExists(installed.exePath));
     EXPECT_FALSE(PathExists(installed.dataDir));   // the leftovers stop nothing else
@@ -198,6 +204,7 @@ TEST_F(HostileTrees, NoUsableTemporaryFolderStopsTheRunBeforeAnythingIsDeleted)
         ExpectNothingRemoved(installed);
         EXPECT_FALSE(PathExists(Platform::IncludeTrailingBackslash(temp) + L"uninstaller_temp.exe"));
         EXPECT_EQ(LogTexts(ReadLog(log)).back(), "Exit code 1: " + line);
+        ExpectNeighboursUnchanged();
         RemoveLogs();
     }
 }
@@ -242,6 +249,7 @@ TEST_F(HostileTrees, NonAsciiNamesShowAsWrittenAtACommandPrompt)
     EXPECT_NE(std::find(rows.begin(), rows.end(), "(!) Uninstall type: silent"), rows.end()) << testing::PrintToString(rows);
     EXPECT_TRUE(WaitUntil([&] { return RecordExists(installed.hive) == false; }, 10000));
     for (const std::wstring& file : files) {
-        if (file != held[0] && file != held[1]) EXPECT_FALSE(PathExists(file)) << ToUtf8(file);
+        if (file == held[0] || file == held[1]) continue;
+        EXPECT_FALSE(PathExists(file)) << ToUtf8(file);
     }
 }

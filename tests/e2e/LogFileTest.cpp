@@ -199,6 +199,7 @@ TEST_F(LogFile, EveryWayOutWritesItsExitCode)
         // One outcome per run.
         EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Exit code ", 0) == 0; }),
                   1) << Fixture::ReadWholeFile(LogPath);
+        ExpectNeighboursUnchanged();
     }
     std::ifstream calls(ToUtf8(SeamedCallLog()));
     std::string call;
@@ -229,6 +230,7 @@ TEST_F(LogFile, ALogInsideAFolderThatIsRemovedIsRefused)
         EXPECT_FALSE(PathExists(installed.installDir));
         EXPECT_FALSE(PathExists(installed.dataDir));
         EXPECT_FALSE(RecordExists(installed.hive));
+        ExpectNeighboursUnchanged();
     }
 
     // Said by the first run, on its console; the copy gets no log option and writes nothing.
@@ -241,6 +243,8 @@ TEST_F(LogFile, ALogInsideAFolderThatIsRemovedIsRefused)
               LineList{"<!> No log is written, the file would lie inside the install folder, which the removal "
                        "deletes: " + QuotedUtf8(inside)});
     EXPECT_TRUE(WaitUntil([&] { return !RecordExists(fromInside.hive) && !PathExists(fromInside.installDir); }, 30000));
+    EXPECT_FALSE(PathExists(inside));
+    ExpectNeighboursUnchanged();
 
     // Kept data may hold the log.
     RemoveEverything();
@@ -283,6 +287,7 @@ TEST_F(LogFile, ALogThatCannotBeOpenedIsReportedAndTheRunGoesOn)
         EXPECT_FALSE(RecordExists(installed.hive));
         EXPECT_EQ(Fixture::ReadWholeFile(LogPath), "");
         DeleteFileW(LogPath.c_str());
+        ExpectNeighboursUnchanged();
     }
 }
 
