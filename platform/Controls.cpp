@@ -275,7 +275,7 @@ void TControl::SetParent(TControl* parent)
         } else {
             DestroyHandle();
         }
-    } else if (parent && parent->HandleAllocated() && !IsReading() && !IsLoading()) {
+    } else if (parent && parent->HandleAllocated() && !IsReading() && !IsLoading() && FVisible) {
         CreateWnd();
     }
     if (old && !old->IsDestroying() && FAlign != TAlign::None) old->Realign();
@@ -364,8 +364,11 @@ void TControl::CreateWnd()
 
 void TControl::CreateChildHandles()
 {
+    // A hidden child gets its window when it first shows (or when something asks for its
+    // handle): a window made for nothing costs start-up time, and a program with pages makes
+    // only those of the page on the screen.
     for (size_t i = 0; i < FControls.size(); ++i)
-        if (!FControls[i]->HandleAllocated()) FControls[i]->CreateWnd();
+        if (!FControls[i]->HandleAllocated() && FControls[i]->FVisible) FControls[i]->CreateWnd();
 }
 
 void TControl::DestroyHandle() noexcept
@@ -617,7 +620,7 @@ void TControl::AlignControls(RECT r)
 void TControl::Loaded()
 {
     TComponent::Loaded();
-    if (!HandleAllocated() && FParent && FParent->HandleAllocated()) CreateWnd();
+    if (!HandleAllocated() && FParent && FParent->HandleAllocated() && FVisible) CreateWnd();
     else ApplyWindowBounds();
     Realign();
     if (FParent) RequestParentAlign();
@@ -635,6 +638,7 @@ void TControl::SetVisible(bool visible)
     FVisible = visible;
     if (IsReading() || IsLoading()) return;
     if (HandleAllocated()) ShowWindow(FHandle.Get(), visible ? SW_SHOWNA : SW_HIDE);
+    else if (visible && FParent && FParent->HandleAllocated() && !IsDestroying()) CreateWnd();
     Perform(CM_VISIBLECHANGED, visible);
     if (FParent && FAlign != TAlign::None && !FParent->FAligning) FParent->Realign();
 }

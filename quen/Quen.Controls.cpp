@@ -539,8 +539,7 @@ QNWindowsControl::QNWindowsControl(TComponent* owner)
       FPadding(std::make_unique<QNSideValues>(this)),
       FSize(std::make_unique<QNControlSize>(this)),
       FPosition(std::make_unique<QNControlPosition>(this)),
-      FBuffer1(std::make_unique<TBitmap>(0, 0)),
-      FBuffer2(std::make_unique<TBitmap>(0, 0))
+      FBuffer(std::make_unique<TBitmap>(0, 0))
 {
     SetAlignWithMargins(true);
     Margins()->SetBounds(0, 0, 0, 0);
@@ -800,7 +799,7 @@ void QNWindowsControl::UpdateAllAndRedraw()
 
 TCanvas& QNWindowsControl::GetBuffer()
 {
-    return BackBuffer().Canvas();
+    return FBuffer->Canvas();
 }
 
 void QNWindowsControl::Redraw(bool RedrawAbove)
@@ -814,25 +813,28 @@ void QNWindowsControl::Redraw(bool RedrawAbove)
 void QNWindowsControl::Redraw(QNRedrawFlags Flags)
 {
     using F = QNRedrawFlag;
-    if (!Flags.Contains(F::Force) && (!FBufferedComponent || !Parent() || IsReading() || IsLoading() ||
-                                      !HandleAllocated()))
-        return;
+    if (!Flags.Contains(F::Force)) {
+        if (!FBufferedComponent || !Parent() || IsReading() || IsLoading() || !HandleAllocated()) return;
+        // What is not on the screen keeps no pixels: it is drawn when it shows (see RedrawChildren).
+        if (!Showing()) {
+            FStale = true;
+            return;
+        }
+    }
     if (Flags.Contains(F::RedrawBuffer)) {
         const int w = Width(), h = Height();
-        TBitmap& back = BackBuffer();
-        if (back.Width() != w || back.Height() != h) back.SetSize(w, h);
-        if (FBackground->Width() != w || FBackground->Height() != h) FBackground->SetSize(w, h);
-        FBackgroundFresh = false;
-        if (!back.Empty()) {
-            FillBitmap(back, Color());
+        if (FBuffer->Width() != w || FBuffer->Height() != h) FBuffer->SetSize(w, h);
+        FStale = false;
+        if (!FBuffer->Empty()) {
+            FillBitmap(*FBuffer, Color());
             PaintBuffer();
             // Graphic children have no window: they are part of what this control shows.
-            PaintGraphicControls(back.Canvas(), AbsoluteRect());
+            PaintGraphicControls(FBuffer->Canvas(), AbsoluteRect());
         }
-        BufferSecondary = !BufferSecondary;
-        // A translucent control is blended over what lies behind it, also where it does not draw
-        // that itself.
-        if (!FBackgroundFresh && AlphaOf(EffectiveOpacity()) < 255) DrawBackground(*FBackground, false);
+        // A translucent control is blended over what lies behind it: that is kept apart only
+        // while it is translucent.
+        if (AlphaOf(EffectiveOpacity()) < 255) DrawBackground(*FBackground, false);
+        else if (!FBackground->Empty()) FBackground->SetSize(0, 0);
     }
     if (Flags.Contains(F::Paint) && HandleAllocated()) PaintToCanvas();
     if (Flags.Contains(F::Invalidate)) Invalidate();
@@ -843,8 +845,18 @@ void QNWindowsControl::Redraw(QNRedrawFlags Flags)
 
 void QNWindowsControl::RedrawChildren()
 {
+    // The transparent children show this control's pixels; the others only need drawing when a
+    // redraw passed them by while they were not on the screen.
     for (QNWindowsControl* c : GetChildControls())
-        if (c->Transparent() && c->Visible() && c->Width() > 0 && c->Height() > 0) c->Redraw(false);
+        if ((c->Transparent() || c->FStale) && c->Visible() && c->Width() > 0 && c->Height() > 0) c->Redraw(false);
+}
+
+void QNWindowsControl::ReleaseBuffers()
+{
+    FBuffer->SetSize(0, 0);
+    FBackground->SetSize(0, 0);
+    FStale = true;
+    for (QNWindowsControl* c : GetChildControls()) c->ReleaseBuffers();
 }
 
 void QNWindowsControl::RedrawControlsAbove()
@@ -869,8 +881,7 @@ void QNWindowsControl::PaintBuffer()
 
 void QNWindowsControl::PaintBackground()
 {
-    DrawBackground(*FBackground, false);
-    CopyPart(GetBuffer(), AbsoluteRect(), *FBackground, AbsoluteRect(), 255);
+    DrawBackground(*FBuffer, false);
 }
 
 void QNWindowsControl::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
@@ -880,7 +891,6 @@ void QNWindowsControl::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
     if (bitmap.Width() != w || bitmap.Height() != h) bitmap.SetSize(w, h);
     if (bitmap.Empty()) return;
     FillBitmap(bitmap, Color());
-    if (&bitmap == FBackground.get()) FBackgroundFresh = true;
     if (opaqueOnly || !FTransparent) return;
     TControl* parent = Parent();
     if (!parent) return;
@@ -1001,6 +1011,9 @@ void QNWindowsControl::HandleCreated()
 {
     UpdateColors();
     UpdateRects();
+    // The windows of a tree are made children first: a kit parent still being made draws its
+    // children once it has drawn itself (they are stale until then), so each draws once.
+    if (auto* parent = AsKit(Parent()); parent && !parent->FCreated) return;
     Redraw(true);
 }
 
@@ -1054,7 +1067,10 @@ void QNWindowsControl::WndProc(TMessage& m)
         const bool visible = m.WParam != 0;
         if (visible) {
             RedrawIfReady();
-        } else if (Parent()) {
+        } else {
+            ReleaseBuffers();
+        }
+        if (!visible && Parent()) {
             // Its pixels were part of the transparent controls above: they show what is under it now.
             RedrawSiblings(*Parent(), GetControlsAbove(BoundsRect()));
         }

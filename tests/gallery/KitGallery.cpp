@@ -7,6 +7,7 @@
 // it). --bench-slide moves a page of controls across its container in 50 steps and prints the
 // time of each frame's work; --bench-idle prints the CPU time used while nothing moves.
 #include <windows.h>
+#include <psapi.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -30,6 +31,7 @@ using namespace Gallery;
 namespace {
 
 struct Options {
+    bool Trace = false;
     std::wstring Page = L"kit";
     bool Animation = true;
     std::wstring Screenshot;
@@ -45,6 +47,7 @@ Options ReadOptions()
         std::wstring p = ParamStr(i);
         auto next = [&] { return i < ParamCount() ? ParamStr(++i) : std::wstring(); };
         if (p == L"--no-animation") o.Animation = false;
+        else if (p == L"--trace") o.Trace = true;
         else if (p == L"--page") o.Page = next();
         else if (p == L"--screenshot") o.Screenshot = next();
         else if (p == L"--first-frame-event") o.FirstFrameEvent = next();
@@ -64,6 +67,17 @@ double NowMs()
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return double(t.QuadPart) * 1000.0 / frequency;
+}
+
+// --trace: where start-up spends its time and memory.
+void Trace(const Options& o, const char* what)
+{
+    if (!o.Trace) return;
+    static const double start = NowMs();
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    std::fprintf(stderr, "%8.1f ms  %6.1f MB  %s\n", NowMs() - start, double(pmc.WorkingSetSize) / 1048576.0, what);
 }
 
 double CpuMs()
@@ -170,19 +184,30 @@ void BenchIdle(TGalleryForm&, int seconds)
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     Options options = ReadOptions();
+    Trace(options, "entry");
     Quen::ThemeManager::CreateThemeManager();
+    Trace(options, "theme manager");
     Application().Initialize();
+    Trace(options, "application");
     Quen::RegisterKitClasses();
     // The program's own icon font, as the uninstaller registers it at start.
     std::vector<uint8_t> font = LoadResourceBytes(L"font_segoe");
     DWORD fonts = 0;
     FontResource iconFont(AddFontMemResourceEx(font.data(), DWORD(font.size()), nullptr, &fonts));
     if (iconFont) Quen::ThemeManager::ThemeManager().IconFont = L"Segoe Fluent Icons";
+    Trace(options, "icon font");
     int code = 0;
     try {
         auto* form = Application().CreateForm<TGalleryForm>(nullptr, options);
         if (!form->HasContent) return 2;   // a page with nothing on it yet
+        Trace(options, "form made");
         form->Show();
+        Trace(options, "form shown");
+        if (options.Trace) {
+            Application().ProcessMessages();
+            Trace(options, "first frame");
+            Halt(0);
+        }
         if (options.BenchSlide) {
             BenchSlide(*form);
             Halt(0);
