@@ -1,6 +1,7 @@
 #include "KitClasses.h"
 #include "Quen.Controls.h"
 #include "Quen.Layouts.h"
+#include "Quen.Progress.h"
 
 namespace Quen {
 
@@ -9,7 +10,8 @@ void RegisterKitClasses()
     static const bool done = [] {
         Platform::RegisterPlatformClasses();
         for (const Platform::TClassInfo* info : {&Controls::QNImageList::StaticClassInfo(),
-                                                 &Layouts::QNLayout::StaticClassInfo()})
+                                                 &Layouts::QNLayout::StaticClassInfo(),
+                                                 &Progress::QNProgress::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();
