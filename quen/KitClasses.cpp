@@ -1,4 +1,5 @@
 #include "KitClasses.h"
+#include "Quen.CheckBox.h"
 #include "Quen.Controls.h"
 #include "Quen.Layouts.h"
 #include "Quen.Progress.h"
@@ -11,7 +12,8 @@ void RegisterKitClasses()
         Platform::RegisterPlatformClasses();
         for (const Platform::TClassInfo* info : {&Controls::QNImageList::StaticClassInfo(),
                                                  &Layouts::QNLayout::StaticClassInfo(),
-                                                 &Progress::QNProgress::StaticClassInfo()})
+                                                 &Progress::QNProgress::StaticClassInfo(),
+                                                 &CheckBox::QNCheckBox::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();

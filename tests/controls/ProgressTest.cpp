@@ -175,6 +175,13 @@ TEST_F(ProgressCheck, ColoursFollowTheThemeTheKindAndTheCustomTables)
         }
         bar.SetProgressKind(QNProgressKind::Normal);
     }
+    // With high contrast the track takes the user's text colour, so it shows on the user's window.
+    Quen::Colors::SetHighContrastSource([] { return true; });
+    QNProgress contrast(nullptr);
+    contrast.UpdateTheme(false);
+    EXPECT_EQ(contrast.DrawColors().BackGroundInterior(), TColor(GetSysColor(COLOR_WINDOWTEXT)));
+    EXPECT_EQ(contrast.Background(), TColor(GetSysColor(COLOR_WINDOW)));
+    Quen::Colors::SetHighContrastSource({});
 }
 
 TEST_F(ProgressCheck, ValuesOutsideTheRangeOrNotFiniteAreRefused)
