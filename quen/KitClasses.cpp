@@ -1,8 +1,10 @@
 #include "KitClasses.h"
+#include "Quen.CheckBox.h"
 #include "Quen.Controls.h"
 #include "Quen.Forms.h"
 #include "Quen.IconView.h"
 #include "Quen.Layouts.h"
+#include "Quen.Progress.h"
 #include "Quen.TextBox.h"
 #include "Varn.Visual.Image.h"
 
@@ -13,11 +15,15 @@ void RegisterKitClasses()
     static const bool done = [] {
         Platform::RegisterPlatformClasses();
         for (const Platform::TClassInfo* info :
-             {&Controls::QNImageList::StaticClassInfo(), &Layouts::QNLayout::StaticClassInfo(),
-              &Forms::QNTitleBarPanel::StaticClassInfo(), &TextBox::QNTextBox::StaticClassInfo(),
-              &IconView::QNIconView::StaticClassInfo(), &IconView::QNStandardIcon::StaticClassInfo(),
-              // The helper library's picture control sits on kit windows too (the wizard's cover).
-              &Varn::Visual::Image::VImage::StaticClassInfo()})
+             {&Controls::QNImageList::StaticClassInfo(),
+              &Layouts::QNLayout::StaticClassInfo(),
+              &Forms::QNTitleBarPanel::StaticClassInfo(),
+              &TextBox::QNTextBox::StaticClassInfo(),
+              &IconView::QNIconView::StaticClassInfo(),
+              &IconView::QNStandardIcon::StaticClassInfo(),
+              &Varn::Visual::Image::VImage::StaticClassInfo(),
+              &Progress::QNProgress::StaticClassInfo(),
+              &CheckBox::QNCheckBox::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();
