@@ -689,6 +689,14 @@ void QNWindowsControl::Sized()
 
 void QNWindowsControl::BoundsChanged()
 {
+    // An opaque control that only moved shows what it showed (nothing of it depends on where it
+    // is), and so do its children, which are composed over its pixels: it is presented where it
+    // is now and the transparent controls above are composed again. This is every frame of a
+    // page that slides in.
+    if (FMovedOnly && !FTransparent && AlphaOf(EffectiveOpacity()) == 255 && !FStale) {
+        Redraw(QNRedrawFlags{QNRedrawFlag::Paint, QNRedrawFlag::UpdateAbove});
+        return;
+    }
     Redraw(true);
 }
 
@@ -702,7 +710,9 @@ void QNWindowsControl::SetBounds(int left, int top, int width, int height)
     TCustomControl::SetBounds(left, top, width, height);
     if (!changed) return;
     if (Parent()) RedrawSiblings(*Parent(), above);
+    FMovedOnly = Width() == old.right - old.left && Height() == old.bottom - old.top;
     BoundsChanged();
+    FMovedOnly = false;
 }
 
 void QNWindowsControl::CenterInParent()

@@ -458,6 +458,7 @@ private:
     bool FHitTest = true;
     bool FTransparent = true;
     bool FStale = true;                               // a redraw passed it by, or it never drew
+    bool FMovedOnly = false;                          // the bounds change in progress kept the size
     std::unique_ptr<QNSideValues> FInnerMargins, FMargins, FPadding;
     std::unique_ptr<QNControlSize> FSize;
     std::unique_ptr<QNControlPosition> FPosition;

@@ -143,7 +143,7 @@ void BenchSlide(TGalleryForm& form)
     TControl* container = nullptr;
     Quen::Controls::QNWindowsControl* page = BuildSlidePage(form, *form.Root, container);
     Application().ProcessMessages();
-    std::vector<double> frames;
+    std::vector<double> frames, moves;
     const int width = container->Width();
     for (int step = 0; step < 50; ++step) {
         const double start = NowMs();
@@ -151,8 +151,10 @@ void BenchSlide(TGalleryForm& form)
         const int left = int(std::lround(width - Quen::Animation::Component::Easing(
                                                          Quen::Types::QNAnimationKind::ReverseExpo, step, 50, width)));
         page->SetLeft(left);
+        const double moved = NowMs();
         UpdateWindow(form.Handle());
         frames.push_back(NowMs() - start);
+        moves.push_back(moved - start);
         Application().ProcessMessages();
     }
     std::vector<double> sorted = frames;
@@ -161,6 +163,9 @@ void BenchSlide(TGalleryForm& form)
     for (double f : frames) total += f;
     std::printf("slide: %zu frames, %d controls, mean %.2f ms, median %.2f ms, max %.2f ms per frame\n", frames.size(),
                 CountControls(*page), total / double(frames.size()), sorted[sorted.size() / 2], sorted.back());
+    double moving = 0;
+    for (double m : moves) moving += m;
+    std::printf("slide: of which %.2f ms moving and redrawing, the rest painting the windows\n", moving / double(moves.size()));
     std::printf("slide: %.0f frames/s of UI-thread work at the mean\n", 1000.0 / (total / double(frames.size())));
 }
 
