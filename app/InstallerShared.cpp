@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "Registry.h"
 #include "Runtime.h"
+#include "RunLog.h"
 #include "Varn.Console.h"
 #include "Varn.Files.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
@@ -131,9 +132,11 @@ void Relaunch(std::wstring extra, bool elevated)
 {
     if (!extra.empty()) extra += L' ';
     std::wstring commandLine = extra + L"--force " + Varn::Windows::ReassembleParameters();
+    const int code = elevated ? 3 : 4;
+    RunLog::Outcome(code, elevated ? L"restarted with administrator rights" : L"restarted");
     Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"");
     Sleep(500);
-    Halt(elevated ? 3 : 4);
+    Halt(code);
 }
 
 int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen::Dialogs::TDialogButtons buttons)
@@ -153,6 +156,7 @@ int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen:
 
 void FatalError(const std::wstring& text, int code)
 {
+    RunLog::Outcome(code, text);
     if (sysconsole::ConsoleCalled())
         sysconsole::QuickOutput(Quiet ? L"<!> " + text : text);
     else

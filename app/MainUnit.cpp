@@ -10,6 +10,7 @@
 #include "Quen.ThemeManager.h"
 #include "Registry.h"
 #include "Runtime.h"
+#include "RunLog.h"
 #include "Strings.h"
 #include "Varn.Console.h"
 #include "Varn.ArrayHelpers.h"
@@ -77,6 +78,96 @@ void ConsoleLine(const std::wstring& text)
     if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(text);
 }
 
+// ---- the log file ---------------------------------------------------------------------------
+
+namespace {
+using RunLog::Log;
+
+// Why no log is written, told once: on the console after the run's first line, or in a message.
+std::wstring LogProblem;
+// A step has started: an unsuccessful end then left the removal unfinished.
+bool StepsStarted = false;
+
+std::wstring ProgramVersion()
+{
+    const LPCWSTR versionKind = MAKEINTRESOURCEW(16);   // RT_VERSION
+    HRSRC info = FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), versionKind);
+    HGLOBAL loaded = info ? LoadResource(nullptr, info) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) return L"(no version)";
+    // The version functions write into the block they read: they get a copy.
+    std::vector<BYTE> block(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + SizeofResource(nullptr, info));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) || !fixed) return L"(no version)";
+    return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
+           L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
+}
+
+// The parameters of this run with the log option changed or removed, so that the temporary copy
+// and a restart, which get this run's parameters, append to the same file or write none.
+void RewriteLogOption(int index, const std::wstring* path)
+{
+    std::vector<std::wstring> parameters;
+    const int count = ParamCount();
+    for (int i = 0; i <= count; ++i) {
+        if (i == index && !path) continue;
+        if (i == index + 1) {
+            if (path) parameters.push_back(*path);
+            continue;
+        }
+        parameters.push_back(ParamStr(i));
+    }
+    SetParameters(std::move(parameters));
+}
+
+void DropLogOption()
+{
+    if (const int index = FindOption(L"log"); index != -1) RewriteLogOption(index, nullptr);
+}
+
+std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
+}
+
+void LogLine(const std::wstring& text) { Log().Line(text); }
+
+void Report(const std::wstring& line)
+{
+    ConsoleLine(line);
+    // The log reads without the console's markers.
+    LogLine(StartsWith(line, L"(!) ") || StartsWith(line, L"<!> ") ? line.substr(4) : line);
+}
+
+void StartRunLog()
+{
+    const int index = FindOption(L"log");
+    if (index == -1) return;
+    const std::wstring given = GetOptionValue(L"log");
+    // "--log" last, or followed by the next option: the file name was left out.
+    if (given.empty() || StartsWith(given, L"--")) {
+        LogProblem = L"<!> No log is written, no file name follows --log";
+        DropLogOption();
+        return;
+    }
+    // Taken from the working folder of this run, before the temporary copy or a restart, which
+    // start elsewhere, get the parameters.
+    const std::wstring path = Varn::Files::ToPlainPath(Varn::Files::ToLongPath(given));
+    RewriteLogOption(index, &path);
+    Log().Request(path);
+    LogLine(std::wstring(InstallerConfig::AppName) + L" Uninstaller " + ProgramVersion() + L" started: " +
+            Quote(ExeName()) + L" " + Varn::Windows::ReassembleParameters());
+}
+
+void TellLogProblem()
+{
+    if (LogProblem.empty()) return;
+    const std::wstring text = std::move(LogProblem);
+    LogProblem.clear();
+    if (sysconsole::ConsoleCalled()) ConsoleLine(text);
+    else InstallerShared::ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text.substr(4),
+                                            Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+}
+
 // ---- the interface language -----------------------------------------------------------------
 
 void SelectStartLanguage()
@@ -112,6 +203,14 @@ void LoadAppInfo()
     AppInfo.UserInstall = record.UserInstall();
     AppInfo.ExeOfPath = InstallerConfig::ExeName;
     AppInfo.RemoveProgramData = true;
+    const HKEY hive = InstallerShared::InstallRootKey(AppInfo.UserInstall);
+    LogLine(L"Install record: " + std::wstring(hive == HKEY_CURRENT_USER ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") +
+            InstallerShared::UninstallKeyPath(AppInfo.AppName) + L", version " + std::to_wstring(record.Version.Major) +
+            L"." + std::to_wstring(record.Version.Minor) + L"." + std::to_wstring(record.Version.Maintenance) + L"." +
+            std::to_wstring(record.Version.Build) + L", installed " + (AppInfo.UserInstall ? L"for this user" : L"for all users"));
+    LogLine(AppInfo.InstallPath.empty() ? std::wstring(L"Install folder: none named in the record")
+                                        : L"Install folder: " + Quote(AppInfo.InstallPath));
+    LogLine(L"Data folder: " + Quote(AppInfo.AppDataPath));
 }
 
 // ---- run modes ------------------------------------------------------------------------------
@@ -124,6 +223,7 @@ void NeedsElevatedRestart()
     if (HasOption(L"alluser")) {
         const std::wstring text = L"Administrator rights are needed to remove " + AppInfo.AppName +
                                   L" for all users, and the restart did not get them.";
+        LogLine(text);
         if (sysconsole::ConsoleCalled()) ConsoleLine(L"<!> " + text);
         else InstallerShared::ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text,
                                                 Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
@@ -142,19 +242,26 @@ void EvaluateCommandLine()
             size_t start = 0;
             for (size_t cr; (cr = text.find(L'\r', start)) != std::wstring::npos; start = cr + 1)
                 sysconsole::QuickOutput(text.substr(start, cr - start));
+            TellLogProblem();
             sysconsole::Disconnect();
         } else {
             InstallerShared::ShowMessageDialog(L"Help", HelpText, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+            TellLogProblem();
         }
+        RunLog::Outcome(0, L"the help was shown");
         Halt(0);
     }
     ConsoleLine(L"");
+    TellLogProblem();
     AutoDelete = HasOption(L"auto-delete") || HasOption(L"ad");
     if (HasOption(L"auto-close") || HasOption(L"closeafterfinish")) AutoClose = true;
     enum class Mode { None, Normal, Silent } mode = Mode::None;
     if (HasOption(L"start")) mode = Mode::Normal;
     if (HasOption(L"silent")) mode = Mode::Silent;
     AppInfo.RemoveProgramData = !HasOption(L"keep-app-data");
+    LogLine(std::wstring(L"Mode: ") + (mode == Mode::Silent ? L"silent" : mode == Mode::Normal ? L"wizard, started at once" : L"wizard") +
+            L"; the data folder is " + (AppInfo.RemoveProgramData ? L"removed" : L"kept") +
+            L"; administrator rights: " + (IsElevated ? L"yes" : L"no"));
     NeedsElevatedRestart();
     if (mode == Mode::None) return;
     if (AppInfo.UserInstall && !IsElevated)
@@ -179,12 +286,14 @@ void RemoveShortcut(const std::wstring& folder)
 {
     // An unknown folder is "not available": never look for the shortcut in the drive root.
     if (folder.empty()) return;
-    std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    const std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
+    const std::wstring longPath = Varn::Files::ToLongPath(path);
+    DWORD attributes = GetFileAttributesW(longPath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     // A read-only shortcut goes like a read-only file of the install folder does.
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!DeleteFileW(path.c_str())) RaiseLastOSError(GetLastError(), path);
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!DeleteFileW(longPath.c_str())) RaiseLastOSError(GetLastError(), path);
+    LogLine(L"Deleted the shortcut " + Quote(path));
 }
 
 void RemoveUninstallRecord()
@@ -192,22 +301,29 @@ void RemoveUninstallRecord()
     TRegistry reg(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
     reg.SetRootKey(InstallerShared::InstallRootKey(AppInfo.UserInstall));
     const std::wstring path = InstallerShared::UninstallKeyPath(AppInfo.AppName);
-    if (!reg.KeyExists(path)) return;
+    if (!reg.KeyExists(path)) {
+        LogLine(L"The install record was already gone");
+        return;
+    }
     // A record that stays must fail the step: the run may not report success while it is there.
     if (!reg.DeleteKey(path) || reg.KeyExists(path))
         throw ERegistryException(L"The install record could not be deleted: \"" + path + L"\"");
+    LogLine(L"Deleted the install record");
 }
 
 namespace {
+// Paths the record names may pass MAX_PATH: every check on the disk takes the long form.
+DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(Varn::Files::ToLongPath(path).c_str()); }
+
 bool FolderExists(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FileExists(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -246,12 +362,23 @@ void RefuseIfProtected(const std::wstring& folder)
 }
 
 // Deletes a folder tree that has passed its checks; entries that cannot be deleted are named on
-// the console and fail the run.
-void DeleteCheckedFolder(const std::wstring& folder)
+// the console (the first few) and in the log (every one, with its error), and fail the run.
+void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder)
 {
-    Varn::Files::TDeleteResult result = Varn::Files::DeleteFolderTree(folder);
-    if (result.Succeeded()) return;
+    const Varn::Files::TDeleteResult result =
+        Varn::Files::DeleteFolderTree(folder, [](const std::wstring& entry, unsigned long error) {
+            LogLine(L"Could not delete " + Quote(entry) + L": " + SysErrorMessage(error) + L" (error " +
+                    std::to_wstring(error) + L")");
+        });
+    const std::wstring counts = std::to_wstring(result.FilesDeleted) + L" files and " +
+                                std::to_wstring(result.FoldersDeleted) + L" folders deleted";
+    if (result.Succeeded()) {
+        LogLine(L"Deleted the " + std::wstring(what) + L" folder " + Quote(folder) + L": " + counts);
+        return;
+    }
     UninstallFailed = true;
+    LogLine(L"The " + std::wstring(what) + L" folder " + Quote(folder) + L" is not completely deleted: " + counts + L", " +
+            std::to_wstring(result.LeftoverCount) + L" not deleted");
     for (const auto& entry : result.Leftovers) ConsoleLine(L"<!> Could not delete \"" + entry + L"\"");
     if (result.LeftoverCount > result.Leftovers.size())
         ConsoleLine(L"<!> ... and " + std::to_wstring(result.LeftoverCount - result.Leftovers.size()) +
@@ -264,11 +391,11 @@ void DeleteCheckedFolder(const std::wstring& folder)
 void DeleteInstallFolder(const std::wstring& folder)
 {
     RefuseIfProtected(folder);
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    const DWORD attributes = Attributes(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) RaiseLastOSError(error, folder);
-        ConsoleLine(L"(!) The install folder is already gone: \"" + folder + L"\"");
+        Report(L"(!) The install folder is already gone: \"" + folder + L"\"");
         return;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) RefuseFolder(L"the path names a file, not a folder", folder);
@@ -277,8 +404,43 @@ void DeleteInstallFolder(const std::wstring& folder)
         RefuseFolder(std::wstring(L"the folder holds neither ") + InstallerConfig::ExeName + L" nor " +
                          InstallerConfig::UninstallerName,
                      folder);
-    DeleteCheckedFolder(folder);
+    DeleteCheckedFolder(L"install", folder);
 }
+
+// What DeleteInstallFolder checks before it deletes, without a word.
+bool InstallFolderIsDeletable(const std::wstring& folder)
+{
+    if (!FolderExists(folder) || Varn::Files::IsProtectedFolder(folder)) return false;
+    const std::wstring top = IncludeTrailingBackslash(folder);
+    return FileExists(top + InstallerConfig::ExeName) || FileExists(top + InstallerConfig::UninstallerName);
+}
+}
+
+void SettleRunLog()
+{
+    if (!Log().Requested() || Log().Settled()) return;
+    const std::wstring path = Log().Path();
+    // A log among the files the removal deletes would be deleted with them, or, held open,
+    // keep their folder from going. A folder that step 2 refuses loses nothing.
+    const wchar_t* folder = nullptr;
+    if (!AppInfo.InstallPath.empty() && Varn::Files::IsSameOrInside(path, AppInfo.InstallPath) &&
+        InstallFolderIsDeletable(AppInfo.InstallPath))
+        folder = L"install";
+    else if (!HasOption(L"keep-app-data") && Varn::Files::IsSameOrInside(path, AppInfo.AppDataPath) &&
+             !Varn::Files::IsProtectedFolder(AppInfo.AppDataPath))
+        folder = L"data";
+    if (folder) {
+        Log().Drop();
+        DropLogOption();
+        LogProblem = L"<!> No log is written, the file would lie inside the " + std::wstring(folder) +
+                     L" folder, which the removal deletes: " + Quote(path);
+        return;
+    }
+    unsigned long error = 0;
+    if (!Log().Open(error)) {
+        DropLogOption();
+        LogProblem = RunLog::CannotOpenText(path, error);
+    }
 }
 
 namespace {
@@ -302,10 +464,16 @@ void WaitForHandingOverRun()
         return;
     }
 }
+
+const wchar_t* const StepNames[] = {L"Prepare", L"Delete files", L"Remove records"};
 }
 
 void DoUninstallStep(int step)
 {
+    if (step >= 1 && step <= 3) {
+        StepsStarted = true;
+        LogLine(L"Step " + std::to_wstring(step) + L" (" + StepNames[step - 1] + L")");
+    }
     switch (step) {
     case 1: {
         using Varn::Files::TCommonFolderKind;
@@ -322,6 +490,7 @@ void DoUninstallStep(int step)
             registration.SetAppName(AppInfo.AppName);
             if (user) registration.UnRegisterApp(false);
             else registration.UnRegisterAll();
+            LogLine(L"Removed the application registration");
         }
         break;
     }
@@ -334,26 +503,30 @@ void DoUninstallStep(int step)
                 DeleteInstallFolder(AppInfo.InstallPath);
                 InstallFolderRefused = false;
             }
-            if (AppInfo.RemoveProgramData && FolderExists(AppInfo.AppDataPath)) {
+            if (!AppInfo.RemoveProgramData) {
+                LogLine(L"The data folder is kept");
+            } else if (FolderExists(AppInfo.AppDataPath)) {
                 RefuseIfProtected(AppInfo.AppDataPath);
-                DeleteCheckedFolder(AppInfo.AppDataPath);
+                DeleteCheckedFolder(L"data", AppInfo.AppDataPath);
+            } else {
+                LogLine(L"The data folder is already gone");
             }
         } catch (const Exception& e) {
             UninstallFailed = true;
-            ConsoleLine(L"<!> " + e.Message());
+            Report(L"<!> " + e.Message());
         }
         break;
     case 3:
         // Nothing of a refused install folder was removed: the record stays visible, so the
         // entry can be corrected and the removal tried again.
         if (InstallFolderRefused) {
-            ConsoleLine(L"<!> The install record is kept");
+            Report(L"<!> The install record is kept");
         } else {
             try {
                 RemoveUninstallRecord();
             } catch (const Exception& e) {
                 UninstallFailed = true;
-                ConsoleLine(L"<!> " + e.Message());
+                Report(L"<!> " + e.Message());
             }
         }
         if (!UninstallFailed) UninstallSucceeded = true;
@@ -373,6 +546,30 @@ bool IsAppRunning()
 
 // ---- self-removal and the end of a run --------------------------------------------------------
 
+namespace {
+// The copy runs from the temporary folder: it must be a full path to a folder that exists, and
+// lie outside the install folder, where the copy would hand over to itself again and step 2
+// would delete it while it runs. Empty when the folder is usable, otherwise why it is not.
+std::wstring TempFolderProblem(const std::wstring& folder)
+{
+    if (GetEnvironmentVariableW(L"TEMP", nullptr, 0) == 0) return L"TEMP is not set";
+    const bool drive = folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
+    const bool share = folder.size() >= 3 && (folder[0] == L'\\' || folder[0] == L'/') && (folder[1] == L'\\' || folder[1] == L'/');
+    if (!drive && !share) return L"it is not a full path";
+    const DWORD attributes = Attributes(folder.size() > 3 ? ExcludeTrailingBackslash(folder) : folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return L"it does not exist";
+        std::wstring reason = SysErrorMessage(error);
+        if (!reason.empty() && reason.back() == L'.') reason.pop_back();
+        return L"it cannot be used (" + reason + L")";
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return L"it is a file";
+    if (Varn::Files::IsSameOrInside(folder, AppInfo.InstallPath)) return L"it lies inside the install folder";
+    return {};
+}
+}
+
 void RunFromTempCopy()
 {
     std::wstring self = ExeName();
@@ -381,15 +578,23 @@ void RunFromTempCopy()
     if (AppInfo.InstallPath.empty() || !Varn::Files::IsSameOrInside(ExtractFilePath(self), AppInfo.InstallPath))
         return;
     std::wstring tempFolder = Varn::Files::ExpandPath(L"%TEMP%\\");
+    // Without a usable temporary folder the run stops before anything is deleted.
+    if (const std::wstring problem = TempFolderProblem(tempFolder); !problem.empty())
+        InstallerShared::FatalError(L"No usable temporary folder for the uninstaller's copy, " + problem + L": " +
+                                        Quote(ExcludeTrailingBackslash(tempFolder)),
+                                    1);
     std::wstring temp = tempFolder + InstallerConfig::TempCopyName;
+    const std::wstring longTemp = Varn::Files::ToLongPath(temp);
     // A copy left read-only by an earlier run must not block every later one.
-    if (DWORD old = GetFileAttributesW(temp.c_str()); old != INVALID_FILE_ATTRIBUTES) {
-        if (old & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(temp.c_str())) RaiseLastOSError(GetLastError(), temp);
+    if (DWORD old = GetFileAttributesW(longTemp.c_str()); old != INVALID_FILE_ATTRIBUTES) {
+        if (old & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileW(longTemp.c_str())) RaiseLastOSError(GetLastError(), temp);
     }
-    if (!CopyFileW(self.c_str(), temp.c_str(), TRUE)) RaiseLastOSError(GetLastError(), temp);
+    if (!CopyFileW(Varn::Files::ToLongPath(self).c_str(), longTemp.c_str(), TRUE)) RaiseLastOSError(GetLastError(), temp);
     // The copy takes the attributes of its source; the delayed delete cannot remove a read-only file.
-    SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(longTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    TellLogProblem();
+    RunLog::Outcome(0, L"handed over to the temporary copy " + Quote(temp));
     Varn::Windows::ShellRun(temp, true, L"--auto-delete " + Varn::Windows::ReassembleParameters(), false, tempFolder);
     Sleep(500);
     Halt(0);
@@ -406,6 +611,9 @@ void FinishRun()
                                 Varn::Files::ExpandPath(L"%SYSTEMROOT%"));
     }
     ExitCode = UninstallSucceeded ? 0 : 1;
+    RunLog::Outcome(ExitCode, UninstallSucceeded ? L"uninstalled"
+                              : StepsStarted    ? L"not (completely) uninstalled"
+                                                : L"not uninstalled, nothing was removed");
     // The main window, once it exists, is asked to close here and the loop ends the process.
     Halt(ExitCode);
 }
@@ -422,8 +630,18 @@ namespace {
 // error on the console it was started from, or only tells it through the exit code. This is the
 // application's unhandled-error hook for a silent run and the entry's own report before the
 // message loop exists, so both roads end the same way.
+void LogUnhandled(const std::exception_ptr& error) noexcept
+{
+    try {
+        RunLog::Outcome(1, L"stopped by an error: " + ExceptionMessage(error));
+    } catch (...) {
+        // Out of memory: the exit code still tells the outcome.
+    }
+}
+
 [[noreturn]] void ReportSilentError(const std::exception_ptr& error) noexcept
 {
+    LogUnhandled(error);
     try {
         if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(L"<!> " + ExceptionMessage(error));
     } catch (...) {
@@ -437,6 +655,8 @@ namespace {
 [[noreturn]] void ReportUnhandled(const std::exception_ptr& error) noexcept
 {
     if (InstallerShared::QuietReports()) ReportSilentError(error);
+    // Written before the report, which waits for the person and may end the process itself.
+    LogUnhandled(error);
     Application().HandleException(error);
     Halt(1);
 }
@@ -465,11 +685,19 @@ int Run()
         // A silent run shows no window: its own hook replaces the theme manager's.
         if (silent) Application().SetOnException(ReportSilentError);
         SelectStartLanguage();
+        // Before anything may end the run: every way out writes its line.
+        StartRunLog();
+        // The error report's Halt button ends the process at once, but not untold.
+        Quen::ThemeManager::Hooks().Halt = [] {
+            RunLog::Outcome(1, L"halted from the error report");
+            TerminateProcess(GetCurrentProcess(), 1);
+        };
         Application().Initialize();
         for (int i = 0; i < Quen::Dialogs::DialogButtonCount; ++i)
             Quen::Dialogs::DialogButtonCaptions[size_t(i)] = LangStr(Quen::Dialogs::DialogButtonKeys[size_t(i)], L"DIALOGS");
         IsElevated = Varn::Windows::IsUserAdmin();
         LoadAppInfo();
+        SettleRunLog();
         RunFromTempCopy();
         EvaluateCommandLine();
         RegisterIconFont();

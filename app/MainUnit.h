@@ -48,6 +48,17 @@ bool HasOption(const std::wstring& name);
 std::wstring GetOptionValue(const std::wstring& name);
 void ConsoleLine(const std::wstring& text);
 
+// The log file of "--log <file>" (RunLog). StartRunLog makes the path full in the parameters
+// and writes the start; SettleRunLog, once the install record is known, opens the file or
+// refuses it; TellLogProblem says, once, why no log is written.
+void StartRunLog();
+void SettleRunLog();
+void TellLogProblem();
+// A line for the log only.
+void LogLine(const std::wstring& text);
+// A status line for the console and the log.
+void Report(const std::wstring& line);
+
 // Chooses the interface language and creates the process-wide language manager.
 void SelectStartLanguage();
 void LoadAppInfo();

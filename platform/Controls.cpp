@@ -1,6 +1,7 @@
 #include "Controls.h"
 #include <algorithm>
 #include <cmath>
+#include <oleacc.h>
 #include <windowsx.h>
 #include "Application.h"
 #include "Forms.h"
@@ -35,6 +36,16 @@ TControl* FindControl(HWND window) noexcept
     if (!window) return nullptr;
     if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) != ControlWindowProc) return nullptr;
     return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void BroadcastToChildren(TControl& parent, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const std::vector<TControl*> children = parent.ControlList();
+    for (TControl* child : children) {
+        const auto& now = parent.ControlList();
+        if (std::find(now.begin(), now.end(), child) == now.end() || child->IsDestroying()) continue;
+        child->Perform(msg, wParam, lParam);
+    }
 }
 
 TShiftState KeyboardShift() noexcept
@@ -231,6 +242,7 @@ void TControl::RemoveControl(TControl* child) noexcept
 {
     auto it = std::find(FControls.begin(), FControls.end(), child);
     if (it != FControls.end()) FControls.erase(it);
+    if (FMouseTarget == child) FMouseTarget = nullptr;
 }
 
 bool TControl::ContainsControl(const TControl* control) const noexcept
@@ -263,7 +275,7 @@ void TControl::SetParent(TControl* parent)
         } else {
             DestroyHandle();
         }
-    } else if (parent && parent->HandleAllocated() && !IsReading() && !IsLoading()) {
+    } else if (parent && parent->HandleAllocated() && !IsReading() && !IsLoading() && FVisible) {
         CreateWnd();
     }
     if (old && !old->IsDestroying() && FAlign != TAlign::None) old->Realign();
@@ -352,8 +364,11 @@ void TControl::CreateWnd()
 
 void TControl::CreateChildHandles()
 {
+    // A hidden child gets its window when it first shows (or when something asks for its
+    // handle): a window made for nothing costs start-up time, and a program with pages makes
+    // only those of the page on the screen.
     for (size_t i = 0; i < FControls.size(); ++i)
-        if (!FControls[i]->HandleAllocated()) FControls[i]->CreateWnd();
+        if (!FControls[i]->HandleAllocated() && FControls[i]->FVisible) FControls[i]->CreateWnd();
 }
 
 void TControl::DestroyHandle() noexcept
@@ -376,9 +391,27 @@ void TControl::Invalidate()
     if (HandleAllocated()) InvalidateRect(FHandle.Get(), nullptr, FALSE);
 }
 
+void TControl::InvalidateArea(const RECT& area)
+{
+    if (HandleAllocated()) InvalidateRect(FHandle.Get(), &area, FALSE);
+}
+
 void TControl::Update()
 {
+    // A control without a window shows through its parent's.
     if (HandleAllocated()) UpdateWindow(FHandle.Get());
+    else if (FParent) FParent->Update();
+}
+
+void TControl::PaintGraphicControls(TCanvas& canvas, const RECT& area)
+{
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+        auto* graphic = dynamic_cast<TGraphicControl*>(c);
+        const RECT bounds = c->BoundsRect();
+        RECT part;
+        if (!graphic || !graphic->FVisible || !IntersectRect(&part, &bounds, &area)) continue;
+        graphic->PaintTo(canvas, bounds.left, bounds.top);
+    }
 }
 
 void TControl::DefaultHandler(TMessage& m)
@@ -555,29 +588,31 @@ void TControl::AlignControls(RECT r)
                 mr = c->FMargins->Right();
                 mb = c->FMargins->Bottom();
             }
-            int x = c->FLeft, y = c->FTop, w = c->FWidth, h = c->FHeight;
+            // The place in what is left of r for the control at its own size (w x h).
+            auto place = [&](int w, int h) {
+                int x = r.left + ml, y = r.top + mt;
+                switch (a) {
+                case TAlign::Top: w = r.right - r.left - ml - mr; break;
+                case TAlign::Bottom: y = r.bottom - mb - h; w = r.right - r.left - ml - mr; break;
+                case TAlign::Left: h = r.bottom - r.top - mt - mb; break;
+                case TAlign::Right: x = r.right - mr - w; h = r.bottom - r.top - mt - mb; break;
+                default: w = r.right - r.left - ml - mr; h = r.bottom - r.top - mt - mb; break;
+                }
+                c->SetBounds(x, y, std::max(w, 0), std::max(h, 0));
+                return RECT{x, y, x + std::max(w, 0), y + std::max(h, 0)};
+            };
+            const RECT given = place(c->FWidth, c->FHeight);
+            // A control may settle on another size while it is placed (a label that fits its
+            // text): it is placed again at that size, and the next ones go beside it.
+            const RECT now = c->BoundsRect();
+            if (!EqualRect(&now, &given)) place(c->FWidth, c->FHeight);
             switch (a) {
-            case TAlign::Top:
-                x = r.left + ml; y = r.top + mt; w = r.right - r.left - ml - mr;
-                r.top += h + mt + mb;
-                break;
-            case TAlign::Bottom:
-                x = r.left + ml; y = r.bottom - mb - h; w = r.right - r.left - ml - mr;
-                r.bottom -= h + mt + mb;
-                break;
-            case TAlign::Left:
-                x = r.left + ml; y = r.top + mt; h = r.bottom - r.top - mt - mb;
-                r.left += w + ml + mr;
-                break;
-            case TAlign::Right:
-                x = r.right - mr - w; y = r.top + mt; h = r.bottom - r.top - mt - mb;
-                r.right -= w + ml + mr;
-                break;
-            default:
-                x = r.left + ml; y = r.top + mt; w = r.right - r.left - ml - mr; h = r.bottom - r.top - mt - mb;
-                break;
+            case TAlign::Top: r.top += c->FHeight + mt + mb; break;
+            case TAlign::Bottom: r.bottom -= c->FHeight + mt + mb; break;
+            case TAlign::Left: r.left += c->FWidth + ml + mr; break;
+            case TAlign::Right: r.right -= c->FWidth + ml + mr; break;
+            default: break;
             }
-            c->SetBounds(x, y, std::max(w, 0), std::max(h, 0));
         }
     }
 }
@@ -585,7 +620,7 @@ void TControl::AlignControls(RECT r)
 void TControl::Loaded()
 {
     TComponent::Loaded();
-    if (!HandleAllocated() && FParent && FParent->HandleAllocated()) CreateWnd();
+    if (!HandleAllocated() && FParent && FParent->HandleAllocated() && FVisible) CreateWnd();
     else ApplyWindowBounds();
     Realign();
     if (FParent) RequestParentAlign();
@@ -603,6 +638,7 @@ void TControl::SetVisible(bool visible)
     FVisible = visible;
     if (IsReading() || IsLoading()) return;
     if (HandleAllocated()) ShowWindow(FHandle.Get(), visible ? SW_SHOWNA : SW_HIDE);
+    else if (visible && FParent && FParent->HandleAllocated() && !IsDestroying()) CreateWnd();
     Perform(CM_VISIBLECHANGED, visible);
     if (FParent && FAlign != TAlign::None && !FParent->FAligning) FParent->Realign();
 }
@@ -721,6 +757,10 @@ void TControl::DispatchMouse(TMessage& m)
     case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: button = TMouseButton::Middle; break;
     default: break;
     }
+    if (m.Msg != WM_MOUSEMOVE && DispatchToGraphic(m, button, shift, x, y)) {
+        m.Result = 0;
+        return;
+    }
     switch (m.Msg) {
     case WM_MOUSEMOVE:
         if (!FMouseInside) {
@@ -751,6 +791,46 @@ void TControl::DispatchMouse(TMessage& m)
     }
     }
     m.Result = 0;
+}
+
+bool TControl::DispatchToGraphic(const TMessage& m, TMouseButton button, TShiftState shift, int x, int y)
+{
+    const bool twice = m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
+    const bool down = twice || m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN;
+    if (down) {
+        FMouseTarget = nullptr;
+        for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {   // the top one first
+            TControl* c = *it;
+            const RECT bounds = c->BoundsRect();
+            if (dynamic_cast<TGraphicControl*>(c) && c->FVisible && c->FEnabled && PtInRect(&bounds, POINT{x, y})) {
+                FMouseTarget = c;
+                break;
+            }
+        }
+    }
+    TControl* target = FMouseTarget;
+    if (!target) return false;
+    const int cx = x - target->FLeft, cy = y - target->FTop;
+    if (down) {
+        if (FCaptureMouse) SetCapture(FHandle.Get());
+        if (button == TMouseButton::Left) target->FPressed = true;
+        target->MouseDown(button, twice ? shift | ssDouble : shift, cx, cy);
+        if (m.Msg == WM_LBUTTONDBLCLK && FMouseTarget == target) target->DblClick();
+        return true;
+    }
+    const bool click = button == TMouseButton::Left && target->FPressed;
+    target->FPressed = false;
+    if (!(m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+        FMouseTarget = nullptr;
+        if (FCaptureMouse && GetCapture() == FHandle.Get()) ReleaseCapture();
+    }
+    target->MouseUp(button, shift, cx, cy);
+    // Click last: its handler may free the control. It may have gone in MouseUp already.
+    const auto& list = FControls;
+    if (click && std::find(list.begin(), list.end(), target) != list.end() && cx >= 0 && cy >= 0 &&
+        cx < target->FWidth && cy < target->FHeight)
+        target->Click();
+    return true;
 }
 
 void TControl::WndProc(TMessage& m)
@@ -901,6 +981,11 @@ TCanvas& TCustomControl::Canvas()
     return *FCanvas;
 }
 
+void TCustomControl::PaintControls(TCanvas& canvas, const RECT& area)
+{
+    PaintGraphicControls(canvas, area);
+}
+
 void TCustomControl::Paint()
 {
     RECT r;
@@ -924,6 +1009,7 @@ void TCustomControl::WndProc(TMessage& m)
         FPainting = true;
         try {
             Paint();
+            PaintControls(*FCanvas, dc.Area());
         } catch (...) {
             FPainting = false;
             FCanvas->SetHandle(nullptr);
@@ -940,6 +1026,95 @@ void TCustomControl::WndProc(TMessage& m)
     TControl::WndProc(m);
     // A window DC lent to Canvas outside a paint goes back after the message that used it.
     if (!FPainting) ReturnWindowDC();
+}
+
+// ---- graphic control ----
+
+const TClassInfo& TGraphicControl::StaticClassInfo()
+{
+    using C = TGraphicControl;
+    static const TClassInfo info(L"TGraphicControl", &TControl::StaticClassInfo(), {
+        Props::String<C>(L"AccessibleName", &C::AccessibleName, &C::SetAccessibleName),
+    });
+    return info;
+}
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
+
+void TGraphicControl::InvalidateParent(const RECT& area)
+{
+    if (Parent() && !IsReading() && !IsLoading() && !Parent()->IsDestroying()) Parent()->InvalidateArea(area);
+}
+
+void TGraphicControl::Invalidate()
+{
+    if (Visible()) InvalidateParent(BoundsRect());
+}
+
+void TGraphicControl::SetBounds(int left, int top, int width, int height)
+{
+    const RECT old = BoundsRect();
+    TControl::SetBounds(left, top, width, height);
+    const RECT now = BoundsRect();
+    if (EqualRect(&old, &now) || !Visible()) return;
+    // Where it was and where it is now, in one repaint.
+    RECT both;
+    UnionRect(&both, &old, &now);
+    InvalidateParent(both);
+}
+
+void TGraphicControl::SetVisible(bool visible)
+{
+    if (visible == Visible()) return;
+    TControl::SetVisible(visible);
+    InvalidateParent(BoundsRect());
+}
+
+void TGraphicControl::SetParent(TControl* parent)
+{
+    if (parent == Parent()) return;
+    if (Visible()) InvalidateParent(BoundsRect());
+    TControl::SetParent(parent);
+    Invalidate();
+}
+
+void TGraphicControl::Loaded()
+{
+    TControl::Loaded();
+    Invalidate();   // what was read shows now
+}
+
+void TGraphicControl::BeforeDestruction()
+{
+    TControl* parent = Parent();
+    const RECT bounds = BoundsRect();
+    const bool shown = Visible();
+    TControl::BeforeDestruction();
+    if (parent && shown && !parent->IsDestroying()) parent->InvalidateArea(bounds);
+}
+
+void TGraphicControl::PaintTo(TCanvas& canvas, int x, int y)
+{
+    if (!canvas.HandleAllocated() || Width() <= 0 || Height() <= 0) return;
+    HDC dc = canvas.Handle();
+    SavedDC saved(dc);   // origin and clipping come back afterwards
+    OffsetViewportOrgEx(dc, x, y, nullptr);
+    IntersectClipRect(dc, 0, 0, Width(), Height());
+    // A canvas of its own: what Paint selects into the DC goes out again before the DC is restored.
+    TCanvas own(dc);
+    Paint(own);
+}
+
+void TGraphicControl::Paint(TCanvas&) {}
+
+std::wstring TGraphicControl::AccessibleText() const
+{
+    return FAccessibleName.empty() ? Hint() : FAccessibleName;
+}
+
+long TGraphicControl::AccessibleRole() const
+{
+    return ROLE_SYSTEM_GRAPHIC;
 }
 
 } // namespace Platform

@@ -1,7 +1,8 @@
-// Windowed controls: each control has its own HWND (created on demand, owned by the control,
+// Controls: each windowed control has its own HWND (created on demand, owned by the control,
 // object pointer in GWLP_USERDATA from WM_NCCREATE), a parent and children in z-order, bounds,
 // visibility, enabling, hint, focus and tab order, alignment with margins, and one virtual
-// window procedure that dispatches messages to a few overridable hooks.
+// window procedure that dispatches messages to a few overridable hooks. Graphic controls have
+// no window: they paint onto their parent's surface.
 #pragma once
 #include <functional>
 #include <memory>
@@ -112,6 +113,12 @@ public:
     LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     // Asks for a repaint; controls that present their own buffers repaint at once instead.
     virtual void Invalidate();
+    // Asks for a repaint of part of the control (its own coordinates), with the graphic children
+    // there; controls that present their own buffers repaint at once instead.
+    virtual void InvalidateArea(const RECT& area);
+    // Paints the visible graphic children that meet area (this control's coordinates) onto
+    // canvas, whose origin is this control's top-left corner, bottom one first.
+    void PaintGraphicControls(TCanvas& canvas, const RECT& area);
     void Update();
     void Repaint() { Invalidate(); Update(); }
 
@@ -238,6 +245,9 @@ private:
     void UpdateZOrder();
     void CreateChildHandles();
     void DispatchMouse(TMessage& m);
+    // The buttons over a graphic child go to it (it has no window to get them); false when there
+    // is none at the point and the control handles them itself.
+    bool DispatchToGraphic(const TMessage& m, TMouseButton button, TShiftState shift, int x, int y);
 
     void RememberDesignBounds() noexcept;
 
@@ -264,6 +274,7 @@ private:
     int FTabOrder = -1;
     bool FMouseInside = false;
     bool FPressed = false;
+    TControl* FMouseTarget = nullptr;             // not owned: the graphic child a button went down on
     int FPixelsPerInch = 96;
     bool FScaling = false;                        // bounds and font change through ChangeScale
     double FDesignLeft = 0, FDesignTop = 0, FDesignWidth = 0, FDesignHeight = 0;
@@ -283,6 +294,9 @@ protected:
     void WndProc(TMessage& message) override;
     // Fills the client area with Color; controls draw themselves here.
     virtual void Paint();
+    // After Paint, on the same canvas: the graphic children in the area being painted. Controls
+    // that draw them into a buffer of their own leave this out.
+    virtual void PaintControls(TCanvas& canvas, const RECT& area);
 
 private:
     // Detaches Canvas from the window DC lent outside a paint and gives that DC back.
@@ -291,6 +305,46 @@ private:
     std::unique_ptr<TCanvas> FCanvas;
     std::optional<WindowDC> FWindowDC;   // engaged only while Canvas draws outside a paint
     bool FPainting = false;
+};
+
+// A control without a window of its own. It paints onto its parent's surface at its bounds,
+// under the parent's windowed children: Paint gets a canvas whose origin is the control's
+// top-left corner, clipped to its size. It aligns like any control; a change of its looks, bounds,
+// visibility or parent asks the parent to repaint that area. It takes no focus; the mouse buttons
+// pressed over it reach it through its parent (MouseDown, MouseUp, Click, DblClick). A screen reader reaches it through its parent, which may list it as a simple element when
+// it has a name (a graphic without one is decorative).
+class TGraphicControl : public TControl {
+    PLATFORM_CLASS_INFO
+public:
+    explicit TGraphicControl(TComponent* owner);
+
+    void SetParent(TControl* parent) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetVisible(bool visible) override;
+    void Invalidate() override;
+    bool CanFocus() const noexcept override { return false; }
+    void Loaded() override;
+    // Paints the control onto canvas with its top-left corner at (x, y) (canvas coordinates).
+    void PaintTo(TCanvas& canvas, int x, int y);
+
+    const std::wstring& AccessibleName() const noexcept { return FAccessibleName; }
+    void SetAccessibleName(const std::wstring& name) { FAccessibleName = name; }
+    // What a screen reader calls the control: AccessibleName, else the hint; empty when it is
+    // decorative.
+    std::wstring AccessibleText() const;
+    // The MSAA role of the control (ROLE_SYSTEM_GRAPHIC).
+    virtual long AccessibleRole() const;
+
+protected:
+    // Draws the control; the base draws nothing.
+    virtual void Paint(TCanvas& canvas);
+    void CreateWnd() override {}
+    void BeforeDestruction() override;
+
+private:
+    // The parent repaints area (its coordinates), unless the control is being read.
+    void InvalidateParent(const RECT& area);
+    std::wstring FAccessibleName;
 };
 
 // A menu that a control opens for the user (a right click, a drop-down button). The kit's
@@ -305,6 +359,9 @@ public:
 
 // The control that owns a window, or nullptr for a window of someone else.
 TControl* FindControl(HWND window) noexcept;
+// Performs the message on each child control of parent (not on their children), in z-order
+// from the bottom; a child freed meanwhile is skipped.
+void BroadcastToChildren(TControl& parent, UINT msg, WPARAM wParam, LPARAM lParam);
 TShiftState KeyboardShift() noexcept;
 
 // The framework's window classes.

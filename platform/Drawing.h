@@ -20,6 +20,10 @@ namespace Platform {
 enum class TDrawMode { Fill, Fit, Stretch, Center, CenterFill, Center3Fill, CenterFit, Normal, Tile };
 // Position on one axis.
 enum class TLayout { Beginning, Center, Ending };
+// The members' names in stored descriptions, by ordinal.
+inline const std::vector<std::wstring> TDrawModeNames = {L"Fill", L"Fit", L"Stretch", L"Center", L"CenterFill",
+                                                         L"Center3Fill", L"CenterFit", L"Normal", L"Tile"};
+inline const std::vector<std::wstring> TLayoutNames = {L"Beginning", L"Center", L"Ending"};
 
 struct TPointF {
     float X = 0, Y = 0;

@@ -1,6 +1,7 @@
 #include "Forms.h"
 #include <algorithm>
 #include "Application.h"
+#include "Dwm.h"
 #include "Graphics.h"
 #include "Screen.h"
 
@@ -38,7 +39,11 @@ const TClassInfo& TForm::StaticClassInfo()
         Props::Integer<C>(L"ClientHeight", &C::ClientHeight, &C::SetClientHeight, 0),
         Props::Boolean<C>(L"AlphaBlend", &C::AlphaBlend, &C::SetAlphaBlend, false),
         Props::Integer<C>(L"AlphaBlendValue", &C::AlphaBlendValue, &C::SetAlphaBlendValue, 255),
+        Props::Boolean<C>(L"TransparentColor", &C::TransparentColor, &C::SetTransparentColor, false),
+        Props::Color<C>(L"TransparentColorValue", &C::TransparentColorValue, &C::SetTransparentColorValue, clBlack),
         Props::Object<C>(L"Constraints", &C::Constraints),
+        Props::Object<C>(L"CustomTitleBar", &C::CustomTitleBar),
+        Props::Object<C>(L"GlassFrame", &C::GlassFrame),
         Props::Component<C, TControl>(L"ActiveControl", &C::ActiveControl, &C::SetActiveControl),
         Props::Event<C>(L"OnCreate", &C::OnCreate),
         Props::Event<C>(L"OnDestroy", &C::OnDestroy),
@@ -52,7 +57,9 @@ const TClassInfo& TForm::StaticClassInfo()
     return info;
 }
 
-TForm::TForm(TComponent* owner) : TCustomControl(owner), FConstraints(std::make_unique<TSizeConstraints>())
+TForm::TForm(TComponent* owner)
+    : TCustomControl(owner), FConstraints(std::make_unique<TSizeConstraints>()),
+      FCustomTitleBar(std::make_unique<TTitleBar>(this)), FGlassFrame(std::make_unique<TGlassFrame>(this))
 {
     FVisible = false;
     FCaptureMouse = false;
@@ -76,6 +83,8 @@ void TForm::BeforeDestruction()
 
 void TForm::AfterConstruction()
 {
+    if (FConstructed) return;
+    FConstructed = true;
     if (OnCreate) GuardedCall([this] { OnCreate(this); });
 }
 
@@ -136,6 +145,7 @@ void TForm::CreateWnd()
 {
     TCustomControl::CreateWnd();
     ApplyLayered();
+    if (FGlassFrame->FrameExtended()) FGlassFrame->Apply();
     if (FPendingClientWidth >= 0 || FPendingClientHeight >= 0) {
         ApplyClientSize(FPendingClientWidth, FPendingClientHeight);
     }
@@ -153,6 +163,10 @@ SIZE TForm::FrameSize() const
     DWORD style, ex;
     FrameStyle(style, ex);
     RECT r{0, 0, 0, 0};
+    if (FCustomTitleBar->Enabled()) {
+        const RECT in = FCustomTitleBar->FrameInsets(style, ex, FWindowState == TWindowState::Maximized);
+        return SIZE{in.left + in.right, in.top + in.bottom};
+    }
     AdjustWindowRectEx(&r, style, FALSE, ex);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
@@ -270,6 +284,9 @@ void TForm::SetBorderIcons(TBorderIcons icons)
     CreateParams(p);
     SetWindowLongPtrW(Handle(), GWL_STYLE, LONG_PTR(p.Style | (Visible() ? WS_VISIBLE : 0)));
     SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // The caption buttons follow the border icons.
+    FCustomTitleBar->PlaceControl();
+    FCustomTitleBar->Invalidate();
 }
 
 void TForm::SetWindowState(TWindowState state)
@@ -285,9 +302,11 @@ void TForm::ApplyLayered()
 {
     if (!HandleAllocated()) return;
     LONG_PTR ex = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
-    if (FAlphaBlend) {
+    if (FAlphaBlend || FTransparentColor) {
         if (!(ex & WS_EX_LAYERED)) SetWindowLongPtrW(Handle(), GWL_EXSTYLE, ex | WS_EX_LAYERED);
-        SetLayeredWindowAttributes(Handle(), 0, BYTE(FAlphaBlendValue), LWA_ALPHA);
+        const DWORD flags = (FAlphaBlend ? LWA_ALPHA : 0) | (FTransparentColor ? LWA_COLORKEY : 0);
+        SetLayeredWindowAttributes(Handle(), ColorToRGB(FTransparentColorValue),
+                                   BYTE(FAlphaBlend ? FAlphaBlendValue : 255), flags);
     } else if (ex & WS_EX_LAYERED) {
         SetWindowLongPtrW(Handle(), GWL_EXSTYLE, ex & ~LONG_PTR(WS_EX_LAYERED));
         RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
@@ -299,6 +318,20 @@ void TForm::SetAlphaBlend(bool on)
     if (on == FAlphaBlend) return;
     FAlphaBlend = on;
     if (!IsReading() && !IsLoading()) ApplyLayered();
+}
+
+void TForm::SetTransparentColor(bool on)
+{
+    if (on == FTransparentColor) return;
+    FTransparentColor = on;
+    if (!IsReading() && !IsLoading()) ApplyLayered();
+}
+
+void TForm::SetTransparentColorValue(TColor color)
+{
+    if (color == FTransparentColorValue) return;
+    FTransparentColorValue = color;
+    if (!IsReading() && !IsLoading() && FTransparentColor) ApplyLayered();
 }
 
 void TForm::SetAlphaBlendValue(int value)
@@ -369,19 +402,24 @@ void TForm::SetVisible(bool visible)
         return;
     }
     if (visible) {
+        // A form made without CreateForm or NewForm completes its construction before it shows.
+        if (!FConstructed) AfterConstruction();
         HandleNeeded();
         // Made at 96 dpi; shown at the DPI of its monitor.
         ScaleToPixelsPerInch(MonitorPixelsPerInch());
         ApplyPosition();
+        BeforeShow();
         int cmd = FWindowState == TWindowState::Maximized ? SW_SHOWMAXIMIZED
                 : FWindowState == TWindowState::Minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
         ShowWindow(Handle(), cmd);
         Perform(CM_VISIBLECHANGED, 1);
+        Perform(CM_SHOWINGCHANGED, 1);
         if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
         if (OnShow) OnShow(this);
     } else {
         if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
         Perform(CM_VISIBLECHANGED, 0);
+        Perform(CM_SHOWINGCHANGED, 0);
         if (OnHide) OnHide(this);
     }
 }
@@ -532,9 +570,88 @@ void TForm::ReadDescriptionResource(const std::wstring& name, HMODULE module)
     Platform::ReadDescription(*this, text, FMethods);
 }
 
+void TForm::Paint()
+{
+    RECT r;
+    GetClientRect(Handle(), &r);
+    TCanvas& canvas = Canvas();
+    canvas.Brush().SetStyle(TBrushStyle::Solid);
+    if (FGlassFrame->FrameExtended()) {
+        // Black is what the window manager lets the backdrop through.
+        canvas.Brush().SetColor(clBlack);
+        canvas.FillRect(r);
+    } else {
+        canvas.Brush().SetColor(Color());
+        canvas.FillRect(r);
+    }
+    if (FCustomTitleBar->Enabled()) FCustomTitleBar->Paint(canvas);
+}
+
+void TForm::AdjustClientRect(RECT& rect)
+{
+    TCustomControl::AdjustClientRect(rect);
+    rect.top = std::min(rect.top + FCustomTitleBar->CurrentHeight(), rect.bottom);
+}
+
+void TForm::AlignControls(RECT rect)
+{
+    TCustomControl::AlignControls(rect);
+    FCustomTitleBar->PlaceControl();
+}
+
+bool TForm::CanMoveTo(POINT&)
+{
+    return true;
+}
+
+void TForm::SyncBoundsFromWindow() noexcept
+{
+    // The fields follow the window when a move was refused or changed on the way.
+    if (!HandleAllocated() || IsIconic(Handle()) || Parent()) return;
+    RECT wr;
+    GetWindowRect(Handle(), &wr);
+    if (wr.left != Left() || wr.top != Top() || wr.right - wr.left != Width() || wr.bottom - wr.top != Height())
+        UpdateBoundsFields(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top);
+}
+
 void TForm::WndProc(TMessage& m)
 {
+    if (FCustomTitleBar->HandleMessage(m)) return;
     switch (m.Msg) {
+    case WM_WINDOWPOSCHANGING: {
+        auto* pos = reinterpret_cast<WINDOWPOS*>(m.LParam);
+        if (!Parent() && !(pos->flags & SWP_NOMOVE) && HandleAllocated() && !IsIconic(Handle())) {
+            RECT wr;
+            GetWindowRect(Handle(), &wr);
+            if (pos->x != wr.left || pos->y != wr.top) {
+                POINT to{pos->x, pos->y};
+                if (!CanMoveTo(to)) {
+                    pos->flags |= SWP_NOMOVE;
+                    // The fields said where it was asked to go; it stays where it is.
+                    UpdateBoundsFields(wr.left, wr.top, Width(), Height());
+                } else {
+                    pos->x = to.x;
+                    pos->y = to.y;
+                }
+            }
+        }
+        break;
+    }
+    case WM_WINDOWPOSCHANGED:
+        TCustomControl::WndProc(m);   // sends WM_MOVE and WM_SIZE first
+        SyncBoundsFromWindow();
+        return;
+    case WM_MOVE:
+        TCustomControl::WndProc(m);
+        Moved();
+        BroadcastToChildren(*this, WM_FORM_MOVED, 0, reinterpret_cast<LPARAM>(this));
+        return;
+    case CM_TEXTCHANGED:
+        FCustomTitleBar->Invalidate();
+        break;
+    case WM_DWMCOMPOSITIONCHANGED:
+        if (FGlassFrame->Enabled()) FGlassFrame->Apply();
+        break;
     case WM_CLOSE:
         Close();
         m.Result = 0;
@@ -573,7 +690,10 @@ void TForm::WndProc(TMessage& m)
         if (m.WParam == SIZE_MINIMIZED) FWindowState = TWindowState::Minimized;
         else if (m.WParam == SIZE_MAXIMIZED) FWindowState = TWindowState::Maximized;
         else if (m.WParam == SIZE_RESTORED) FWindowState = TWindowState::Normal;
-        break;
+        TCustomControl::WndProc(m);
+        FCustomTitleBar->PlaceControl();
+        BroadcastToChildren(*this, WM_FORM_RESIZED, 0, reinterpret_cast<LPARAM>(this));
+        return;
     default:
         break;
     }

@@ -1,12 +1,17 @@
 // Forms: top-level windows with a border style, caption, client size, position at the screen's
 // centre, a modal nested loop, a close query, and destruction deferred to the next loop turn.
 // A form is usually built from a stored description whose handlers it registers by name.
+// It may draw its own caption (CustomTitleBar, TitleBar.h), extend the window manager's frame
+// into its client area (GlassFrame) and be layered (alpha blending, a transparent colour).
+// Construction completes in AfterConstruction, where derived forms finish what needs their own
+// virtual functions (a C++ constructor cannot call them).
 #pragma once
 #include <functional>
 #include <string>
 #include <vector>
 #include "Controls.h"
 #include "Description.h"
+#include "TitleBar.h"
 
 namespace Platform {
 
@@ -20,6 +25,11 @@ enum class TCloseAction { None, Hide, Free, Minimize };
 using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
                        mrIgnore = IDIGNORE, mrYes = IDYES, mrNo = IDNO, mrClose = 8;
+
+// Sent by a form to each of its child controls, with the form as LParam: after the form moved,
+// and after it was resized.
+constexpr UINT WM_FORM_MOVED = 0x0601;
+constexpr UINT WM_FORM_RESIZED = 0x0602;
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -64,7 +74,14 @@ public:
     void SetAlphaBlend(bool on);
     int AlphaBlendValue() const noexcept { return FAlphaBlendValue; }
     void SetAlphaBlendValue(int value);
+    // The layered window's colour key: pixels of this colour are see-through.
+    bool TransparentColor() const noexcept { return FTransparentColor; }
+    void SetTransparentColor(bool on);
+    TColor TransparentColorValue() const noexcept { return FTransparentColorValue; }
+    void SetTransparentColorValue(TColor color);
     TSizeConstraints* Constraints() const noexcept { return FConstraints.get(); }
+    TTitleBar* CustomTitleBar() const noexcept { return FCustomTitleBar.get(); }
+    TGlassFrame* GlassFrame() const noexcept { return FGlassFrame.get(); }
     TControl* ActiveControl() const noexcept { return FActiveControl; }
     void SetActiveControl(TControl* control);
 
@@ -94,8 +111,11 @@ public:
     // A description stored as a UTF-8 resource (RT_RCDATA) of the module.
     void ReadDescriptionResource(const std::wstring& name, HMODULE module = nullptr);
 
-    // Runs once the whole construction is done (CreateForm calls it): fires OnCreate.
+    // Runs once the whole construction is done (CreateForm and NewForm call it; a form shown
+    // without it completes it first): fires OnCreate. Overrides finish their own construction,
+    // then call the base. It runs only once.
     virtual void AfterConstruction();
+    bool Constructed() const noexcept { return FConstructed; }
 
     void FocusChangedTo(TControl* control) noexcept;
     void ControlDestroying(TControl* control) noexcept;
@@ -110,6 +130,21 @@ protected:
     void WndProc(TMessage& message) override;
     void Loaded() override;
     void BeforeDestruction() override;
+    // Paints the background, then the custom title bar when it is on.
+    void Paint() override;
+    // Aligned children start below the custom title bar.
+    void AdjustClientRect(RECT& rect) override;
+    void AlignControls(RECT rect) override;
+
+    // Runs when the form is shown, before its window appears: the handle exists and the position
+    // is applied. OnShow fires later, once the window is on screen.
+    virtual void BeforeShow() {}
+    // Asked before the window moves (WM_WINDOWPOSCHANGING) with the screen position of its new
+    // top-left corner. false refuses the move before it happens (a size change still does); the
+    // hook may also change position to the place the window should go instead.
+    virtual bool CanMoveTo(POINT& position);
+    // After the window moved (WM_MOVE), before the child controls are told (WM_FORM_MOVED).
+    virtual void Moved() {}
     // A form keeps its place on the screen and scales its client area.
     void ChangeScale(int multiplier, int divisor, bool dpiChanged) override;
 
@@ -117,6 +152,7 @@ private:
     void ApplyPosition();
     void ApplyClientSize(int width, int height);
     void ApplyLayered();
+    void SyncBoundsFromWindow() noexcept;
     SIZE FrameSize() const;
     void FrameStyle(DWORD& style, DWORD& exStyle) const noexcept;
     bool CloseModal();
@@ -128,7 +164,12 @@ private:
     int FPendingClientWidth = -1, FPendingClientHeight = -1;
     bool FAlphaBlend = false;
     int FAlphaBlendValue = 255;
+    bool FTransparentColor = false;
+    TColor FTransparentColorValue = clBlack;
     std::unique_ptr<TSizeConstraints> FConstraints;
+    std::unique_ptr<TTitleBar> FCustomTitleBar;
+    std::unique_ptr<TGlassFrame> FGlassFrame;
+    bool FConstructed = false;
     TControl* FActiveControl = nullptr;     // not owned
     bool FModal = false;
     TModalResult FModalResult = mrNone;
@@ -136,6 +177,16 @@ private:
     double FDesignClientWidth = -1, FDesignClientHeight = -1;   // at 96 dpi; -1 until known
     TMethodTable FMethods;
 };
+
+// Creates a form outside the application's CreateForm and completes its construction
+// (AfterConstruction); a failure frees what was made.
+template <typename T, typename... A>
+T* NewForm(A&&... args)
+{
+    TOwnedPtr<T> form(new T(std::forward<A>(args)...));
+    form->AfterConstruction();
+    return form.release();
+}
 
 // Window-creation helper for forms that are not their own owner's child: the owner window that
 // task-bar ownership gives a new form.

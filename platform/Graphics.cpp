@@ -326,6 +326,21 @@ void TCanvas::LineTo(int x, int y)
     ::LineTo(FDC, x, y);
 }
 
+void TCanvas::Polyline(const std::vector<POINT>& points)
+{
+    RequireObjects();
+    if (points.size() > 1) ::Polyline(FDC, points.data(), int(points.size()));
+}
+
+void TCanvas::Polygon(const std::vector<POINT>& points, bool winding)
+{
+    RequireObjects();
+    if (points.size() < 3) return;
+    const int old = SetPolyFillMode(FDC, winding ? WINDING : ALTERNATE);
+    ::Polygon(FDC, points.data(), int(points.size()));
+    SetPolyFillMode(FDC, old);
+}
+
 void TCanvas::TextOut(int x, int y, const std::wstring& text)
 {
     RequireObjects();

@@ -143,6 +143,11 @@ public:
     void Ellipse(const RECT& r);
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
+    // Lines through the points with the pen.
+    void Polyline(const std::vector<POINT>& points);
+    // The closed shape filled with the brush and outlined with the pen; winding fills every area
+    // the outline goes round (a star traced across itself is filled in its middle too).
+    void Polygon(const std::vector<POINT>& points, bool winding = false);
     void TextOut(int x, int y, const std::wstring& text);
     // DrawTextW with the given DT_ flags into r (DT_CALCRECT updates r).
     int TextRect(RECT& r, const std::wstring& text, UINT flags);

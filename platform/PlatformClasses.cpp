@@ -14,7 +14,7 @@ void RegisterPlatformClasses()
                                        &TCustomControl::StaticClassInfo(), &TForm::StaticClassInfo(),
                                        &TTimer::StaticClassInfo(), &TPanel::StaticClassInfo(),
                                        &TLabel::StaticClassInfo(), &TButton::StaticClassInfo(),
-                                       &TImage::StaticClassInfo()})
+                                       &TImage::StaticClassInfo(), &TTitleBarPanel::StaticClassInfo()})
             RegisterClass(*info);
         return true;
     }();

@@ -317,6 +317,13 @@ TPropInfo Component(std::wstring name, G get, S set)
     return p;
 }
 
+// The property without a default: descriptions hold it whatever its value.
+inline TPropInfo Always(TPropInfo p)
+{
+    p.Default = std::monostate{};
+    return p;
+}
+
 // An event held in a field of type F (a std::function); handlers are bound by name.
 template <typename C, typename F, typename B>
 TPropInfo Event(std::wstring name, F B::*field)

@@ -1,8 +1,14 @@
 #include "KitClasses.h"
+#include "Quen.CheckBox.h"
 #include "Quen.Controls.h"
 #include "Quen.DrawList.h"
+#include "Quen.Forms.h"
+#include "Quen.IconView.h"
 #include "Quen.Layouts.h"
+#include "Quen.Progress.h"
 #include "Quen.ScrollBar.h"
+#include "Quen.TextBox.h"
+#include "Varn.Visual.Image.h"
 
 namespace Quen {
 
@@ -11,9 +17,19 @@ void RegisterKitClasses()
     static const bool done = [] {
         Platform::RegisterPlatformClasses();
         for (const Platform::TClassInfo* info :
-             {&Controls::QNImageList::StaticClassInfo(), &Layouts::QNLayout::StaticClassInfo(),
-              &ScrollBar::QNScrollbar::StaticClassInfo(), &ScrollBar::QNDrawListScrollBar::StaticClassInfo(),
-              &DrawList::QNDrawList::StaticClassInfo(), &DrawList::QNCustomLinearDrawList::StaticClassInfo(),
+             {&Controls::QNImageList::StaticClassInfo(),
+              &Layouts::QNLayout::StaticClassInfo(),
+              &Forms::QNTitleBarPanel::StaticClassInfo(),
+              &TextBox::QNTextBox::StaticClassInfo(),
+              &IconView::QNIconView::StaticClassInfo(),
+              &IconView::QNStandardIcon::StaticClassInfo(),
+              &Varn::Visual::Image::VImage::StaticClassInfo(),
+              &Progress::QNProgress::StaticClassInfo(),
+              &CheckBox::QNCheckBox::StaticClassInfo(),
+              &ScrollBar::QNScrollbar::StaticClassInfo(),
+              &ScrollBar::QNDrawListScrollBar::StaticClassInfo(),
+              &DrawList::QNDrawList::StaticClassInfo(),
+              &DrawList::QNCustomLinearDrawList::StaticClassInfo(),
               &DrawList::QNLinearStringsList::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;

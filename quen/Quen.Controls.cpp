@@ -457,6 +457,7 @@ void UpdateOwnedComponents(TComponent& owner, bool UpdateChildren)
 {
     for (int i = 0; i < owner.ComponentCount(); ++i) {
         TComponent* c = owner.Components(i);
+        if (c->IsDestroying()) continue;
         // Controls are re-themed through their parents; only a control without a parent (or one
         // outside the owner's tree) is reached here.
         if (auto* control = dynamic_cast<TControl*>(c)) {
@@ -538,8 +539,7 @@ QNWindowsControl::QNWindowsControl(TComponent* owner)
       FPadding(std::make_unique<QNSideValues>(this)),
       FSize(std::make_unique<QNControlSize>(this)),
       FPosition(std::make_unique<QNControlPosition>(this)),
-      FBuffer1(std::make_unique<TBitmap>(0, 0)),
-      FBuffer2(std::make_unique<TBitmap>(0, 0))
+      FBuffer(std::make_unique<TBitmap>(0, 0))
 {
     SetAlignWithMargins(true);
     Margins()->SetBounds(0, 0, 0, 0);
@@ -689,6 +689,14 @@ void QNWindowsControl::Sized()
 
 void QNWindowsControl::BoundsChanged()
 {
+    // An opaque control that only moved shows what it showed (nothing of it depends on where it
+    // is), and so do its children, which are composed over its pixels: it is presented where it
+    // is now and the transparent controls above are composed again. This is every frame of a
+    // page that slides in.
+    if (FMovedOnly && !FTransparent && AlphaOf(EffectiveOpacity()) == 255 && !FStale) {
+        Redraw(QNRedrawFlags{QNRedrawFlag::Paint, QNRedrawFlag::UpdateAbove});
+        return;
+    }
     Redraw(true);
 }
 
@@ -702,7 +710,9 @@ void QNWindowsControl::SetBounds(int left, int top, int width, int height)
     TCustomControl::SetBounds(left, top, width, height);
     if (!changed) return;
     if (Parent()) RedrawSiblings(*Parent(), above);
+    FMovedOnly = Width() == old.right - old.left && Height() == old.bottom - old.top;
     BoundsChanged();
+    FMovedOnly = false;
 }
 
 void QNWindowsControl::CenterInParent()
@@ -799,7 +809,7 @@ void QNWindowsControl::UpdateAllAndRedraw()
 
 TCanvas& QNWindowsControl::GetBuffer()
 {
-    return BackBuffer().Canvas();
+    return FBuffer->Canvas();
 }
 
 void QNWindowsControl::Redraw(bool RedrawAbove)
@@ -813,23 +823,28 @@ void QNWindowsControl::Redraw(bool RedrawAbove)
 void QNWindowsControl::Redraw(QNRedrawFlags Flags)
 {
     using F = QNRedrawFlag;
-    if (!Flags.Contains(F::Force) && (!FBufferedComponent || !Parent() || IsReading() || IsLoading() ||
-                                      !HandleAllocated()))
-        return;
+    if (!Flags.Contains(F::Force)) {
+        if (!FBufferedComponent || !Parent() || IsReading() || IsLoading() || !HandleAllocated()) return;
+        // What is not on the screen keeps no pixels: it is drawn when it shows (see RedrawChildren).
+        if (!Showing()) {
+            FStale = true;
+            return;
+        }
+    }
     if (Flags.Contains(F::RedrawBuffer)) {
         const int w = Width(), h = Height();
-        TBitmap& back = BackBuffer();
-        if (back.Width() != w || back.Height() != h) back.SetSize(w, h);
-        if (FBackground->Width() != w || FBackground->Height() != h) FBackground->SetSize(w, h);
-        FBackgroundFresh = false;
-        if (!back.Empty()) {
-            FillBitmap(back, Color());
+        if (FBuffer->Width() != w || FBuffer->Height() != h) FBuffer->SetSize(w, h);
+        FStale = false;
+        if (!FBuffer->Empty()) {
+            FillBitmap(*FBuffer, Color());
             PaintBuffer();
+            // Graphic children have no window: they are part of what this control shows.
+            PaintGraphicControls(FBuffer->Canvas(), AbsoluteRect());
         }
-        BufferSecondary = !BufferSecondary;
-        // A translucent control is blended over what lies behind it, also where it does not draw
-        // that itself.
-        if (!FBackgroundFresh && AlphaOf(EffectiveOpacity()) < 255) DrawBackground(*FBackground, false);
+        // A translucent control is blended over what lies behind it: that is kept apart only
+        // while it is translucent.
+        if (AlphaOf(EffectiveOpacity()) < 255) DrawBackground(*FBackground, false);
+        else if (!FBackground->Empty()) FBackground->SetSize(0, 0);
     }
     if (Flags.Contains(F::Paint) && HandleAllocated()) PaintToCanvas();
     if (Flags.Contains(F::Invalidate)) Invalidate();
@@ -840,8 +855,18 @@ void QNWindowsControl::Redraw(QNRedrawFlags Flags)
 
 void QNWindowsControl::RedrawChildren()
 {
+    // The transparent children show this control's pixels; the others only need drawing when a
+    // redraw passed them by while they were not on the screen.
     for (QNWindowsControl* c : GetChildControls())
-        if (c->Transparent() && c->Visible() && c->Width() > 0 && c->Height() > 0) c->Redraw(false);
+        if ((c->Transparent() || c->FStale) && c->Visible() && c->Width() > 0 && c->Height() > 0) c->Redraw(false);
+}
+
+void QNWindowsControl::ReleaseBuffers()
+{
+    FBuffer->SetSize(0, 0);
+    FBackground->SetSize(0, 0);
+    FStale = true;
+    for (QNWindowsControl* c : GetChildControls()) c->ReleaseBuffers();
 }
 
 void QNWindowsControl::RedrawControlsAbove()
@@ -866,8 +891,7 @@ void QNWindowsControl::PaintBuffer()
 
 void QNWindowsControl::PaintBackground()
 {
-    DrawBackground(*FBackground, false);
-    CopyPart(GetBuffer(), AbsoluteRect(), *FBackground, AbsoluteRect(), 255);
+    DrawBackground(*FBuffer, false);
 }
 
 void QNWindowsControl::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
@@ -877,7 +901,6 @@ void QNWindowsControl::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
     if (bitmap.Width() != w || bitmap.Height() != h) bitmap.SetSize(w, h);
     if (bitmap.Empty()) return;
     FillBitmap(bitmap, Color());
-    if (&bitmap == FBackground.get()) FBackgroundFresh = true;
     if (opaqueOnly || !FTransparent) return;
     TControl* parent = Parent();
     if (!parent) return;
@@ -966,6 +989,11 @@ void QNWindowsControl::Invalidate()
     TCustomControl::Invalidate();
 }
 
+void QNWindowsControl::InvalidateArea(const RECT&)
+{
+    RedrawIfReady();
+}
+
 void QNWindowsControl::UpdateFocusRect()
 {
     RECT r = ClientRect();
@@ -993,6 +1021,9 @@ void QNWindowsControl::HandleCreated()
 {
     UpdateColors();
     UpdateRects();
+    // The windows of a tree are made children first: a kit parent still being made draws its
+    // children once it has drawn itself (they are stale until then), so each draws once.
+    if (auto* parent = AsKit(Parent()); parent && !parent->FCreated) return;
     Redraw(true);
 }
 
@@ -1046,7 +1077,10 @@ void QNWindowsControl::WndProc(TMessage& m)
         const bool visible = m.WParam != 0;
         if (visible) {
             RedrawIfReady();
-        } else if (Parent()) {
+        } else {
+            ReleaseBuffers();
+        }
+        if (!visible && Parent()) {
             // Its pixels were part of the transparent controls above: they show what is under it now.
             RedrawSiblings(*Parent(), GetControlsAbove(BoundsRect()));
         }
@@ -1224,27 +1258,79 @@ HWND QNWindowsControl::AccWindow() const
     return HandleAllocated() ? const_cast<QNWindowsControl*>(this)->Handle() : nullptr;
 }
 
-long QNWindowsControl::AccRole(int) const
+std::vector<TGraphicControl*> QNWindowsControl::AccGraphics() const
 {
+    std::vector<TGraphicControl*> out;
+    for (TControl* c : ControlList())
+        if (auto* graphic = dynamic_cast<TGraphicControl*>(c); graphic && !graphic->AccessibleText().empty())
+            out.push_back(graphic);
+    return out;
+}
+
+TGraphicControl* QNWindowsControl::AccGraphic(int element) const
+{
+    const auto graphics = AccGraphics();
+    return element >= 1 && element <= int(graphics.size()) ? graphics[size_t(element - 1)] : nullptr;
+}
+
+int QNWindowsControl::AccElementCount() const
+{
+    return int(AccGraphics().size());
+}
+
+RECT QNWindowsControl::AccElementBounds(int element) const
+{
+    const TGraphicControl* graphic = AccGraphic(element);
+    return graphic ? graphic->BoundsRect() : AbsoluteRect();
+}
+
+int QNWindowsControl::AccElementAt(POINT point) const
+{
+    const auto graphics = AccGraphics();
+    for (int i = int(graphics.size()); i >= 1; --i) {   // the top one first
+        const RECT r = graphics[size_t(i - 1)]->BoundsRect();
+        if (graphics[size_t(i - 1)]->Visible() && PtInRect(&r, point)) return i;
+    }
+    return 0;
+}
+
+long QNWindowsControl::AccRole(int element) const
+{
+    if (element > 0) {
+        const TGraphicControl* graphic = AccGraphic(element);
+        return graphic ? graphic->AccessibleRole() : ROLE_SYSTEM_GRAPHIC;
+    }
     return AccessibleRole();
 }
 
-std::wstring QNWindowsControl::AccName(int) const
+std::wstring QNWindowsControl::AccName(int element) const
 {
+    if (element > 0) {
+        const TGraphicControl* graphic = AccGraphic(element);
+        return graphic ? graphic->AccessibleText() : std::wstring();
+    }
     if (!FAccessibleName.empty()) return FAccessibleName;
     if (!Caption().empty()) return Caption();
     return Hint();
 }
 
-std::wstring QNWindowsControl::AccDescription(int) const
+std::wstring QNWindowsControl::AccDescription(int element) const
 {
     // The hint, where it is not already the name.
-    if (FAccessibleName.empty() && Caption().empty()) return {};
+    if (element > 0 || (FAccessibleName.empty() && Caption().empty())) return {};
     return Hint();
 }
 
-long QNWindowsControl::AccState(int) const
+long QNWindowsControl::AccState(int element) const
 {
+    if (element > 0) {
+        const TGraphicControl* graphic = AccGraphic(element);
+        if (!graphic) return STATE_SYSTEM_UNAVAILABLE;
+        long state = STATE_SYSTEM_READONLY;
+        if (!graphic->Enabled()) state |= STATE_SYSTEM_UNAVAILABLE;
+        if (!graphic->Showing() || AccState(0) & STATE_SYSTEM_INVISIBLE) state |= STATE_SYSTEM_INVISIBLE;
+        return state;
+    }
     long state = AccessibleStateExtra();
     if (!Enabled()) state |= STATE_SYSTEM_UNAVAILABLE;
     if (!Showing() || FOpacity == 0 || !HandleAllocated() || !IsWindowVisible(AccWindow())) state |= STATE_SYSTEM_INVISIBLE;
@@ -1254,14 +1340,15 @@ long QNWindowsControl::AccState(int) const
     return state;
 }
 
-std::wstring QNWindowsControl::AccDefaultAction(int) const
+std::wstring QNWindowsControl::AccDefaultAction(int element) const
 {
+    if (element > 0) return {};
     return AccessibleDefaultAction();
 }
 
-bool QNWindowsControl::AccDoDefaultAction(int)
+bool QNWindowsControl::AccDoDefaultAction(int element)
 {
-    if (!Enabled() || !Showing() || AccessibleDefaultAction().empty()) return false;
+    if (element > 0 || !Enabled() || !Showing() || AccessibleDefaultAction().empty()) return false;
     AccessibleDoDefaultAction();
     return true;
 }

@@ -1,5 +1,5 @@
 // The kit's base controls: every visible kit control is a QNWindowsControl. It paints its whole
-// area itself into a back buffer, swaps it to the front and presents the front buffer on its
+// area itself into a buffer of its own and presents that buffer on its
 // window, blended with its opacity over what lies behind it (its parent's pixels and the lower
 // siblings it overlaps), so controls can be transparent although each has its own window. The
 // base keeps the interaction state (None, Hover, Press), the keyboard focus line, margins and
@@ -320,12 +320,15 @@ public:
     // Presents the front buffer (and the focus line).
     virtual void PaintToCanvas();
     void Invalidate() override;
+    // A graphic child changed: the control draws it into its buffer, so it redraws.
+    void InvalidateArea(const RECT& area) override;
     // Draws part of the front buffer, and the children over it, at the effective opacity.
     void DrawTo(const RECT& source, Platform::TCanvas& canvas, const RECT& dest);
     void DrawTo(Platform::TCanvas& canvas, const RECT& dest) { DrawTo(AbsoluteRect(), canvas, dest); }
-    // The back buffer's canvas, where PaintBuffer draws.
+    // The buffer's canvas, where PaintBuffer draws.
     Platform::TCanvas& GetBuffer();
-    const Platform::TBitmap& FrontBuffer() const noexcept { return BufferSecondary ? *FBuffer1 : *FBuffer2; }
+    // What the control shows (the buffer its paint cycle draws into); empty while it is hidden.
+    const Platform::TBitmap& FrontBuffer() const noexcept { return *FBuffer; }
     // The control's opacity times that of the parents it is composed over, in percent.
     float EffectiveOpacity() const noexcept;
 
@@ -357,6 +360,11 @@ public:
     bool AccDoDefaultAction(int element) override;
     int AccChildCount() const override;
     Platform::IAccessibleSource* AccChild(int index) const override;
+    // The graphic children that have a name are the control's simple elements (a graphic without
+    // one is decorative); controls with elements of their own (list items) override these.
+    int AccElementCount() const override;
+    RECT AccElementBounds(int element) const override;
+    int AccElementAt(POINT point) const override;
     Platform::TAccessible& Accessible() override { return FAccessible; }
 
 protected:
@@ -392,7 +400,7 @@ protected:
     // Tells screen readers that something they read changed.
     void AccNotify(DWORD event, int element = 0) const noexcept { FAccessible.Notify(event, element); }
 
-    // Draws the background behind the control into the back buffer (controls call it first).
+    // Draws the background behind the control into the buffer (controls call it first).
     void PaintBackground();
     bool Ready() const noexcept;
     void RedrawIfReady();
@@ -404,6 +412,8 @@ protected:
     // ---- the platform's hooks ----
     void WndProc(Platform::TMessage& message) override;
     void Paint() override;
+    // The graphic children are in the front buffer already (Redraw draws them after PaintBuffer).
+    void PaintControls(Platform::TCanvas&, const RECT&) override {}
     void CreateWnd() override;
     void AdjustClientRect(RECT& rect) override;
     void ChangeScale(int multiplier, int divisor, bool dpiChanged) override;
@@ -418,16 +428,22 @@ protected:
     bool FHasEnteredTab = false;
     bool FDoubleClickInProgress = false;
     bool FBufferedComponent = true;
+    // What lies behind the control, kept only while it is translucent (it is blended over it).
     std::unique_ptr<Platform::TBitmap> FBackground;
 
 private:
-    Platform::TBitmap& BackBuffer() noexcept { return BufferSecondary ? *FBuffer2 : *FBuffer1; }
+    // Frees the pixels of this control and its kit children while they are hidden.
+    void ReleaseBuffers();
     // Presents the front buffer on dc.
     void Present(HDC dc);
     // Re-presents every kit descendant (their effective opacity follows this control's).
     void PresentDescendants();
     void RedrawSiblings(Platform::TControl& parent, const std::vector<QNWindowsControl*>& controls);
     void SideValuesChanged(QNSideValues* values);
+    // The named graphic children, in z-order from the bottom: the simple elements 1..n.
+    std::vector<Platform::TGraphicControl*> AccGraphics() const;
+    // Simple element element, or null.
+    Platform::TGraphicControl* AccGraphic(int element) const;
 
     Platform::TPopupMenuBase* FPopupMenu = nullptr;   // not owned
     bool FAutoFocusLine = false;
@@ -441,15 +457,18 @@ private:
     QNFocusFlags FFocusFlags;
     bool FHitTest = true;
     bool FTransparent = true;
-    bool FBackgroundFresh = false;                    // FBackground was drawn in this redraw
+    bool FStale = true;                               // a redraw passed it by, or it never drew
+    bool FMovedOnly = false;                          // the bounds change in progress kept the size
     std::unique_ptr<QNSideValues> FInnerMargins, FMargins, FPadding;
     std::unique_ptr<QNControlSize> FSize;
     std::unique_ptr<QNControlPosition> FPosition;
     std::wstring FAccessibleName;
     Platform::TAccessible FAccessible{*this};
     double LastDraw = 0;                              // the time of the last redraw
-    std::unique_ptr<Platform::TBitmap> FBuffer1, FBuffer2;
-    bool BufferSecondary = false;                     // the back buffer is FBuffer2
+    // One buffer: a control draws it completely before anything reads it (its children compose
+    // after its own paint, and nothing presents in between), so a second one would only double
+    // the memory of every control.
+    std::unique_ptr<Platform::TBitmap> FBuffer;
 };
 
 // A kit control that holds other controls: no tab stop, opaque.

@@ -1,6 +1,7 @@
 #include "Quen.ScrollBar.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <windowsx.h>
 #include "GdiPlus.h"
 #include "Quen.Animation.Component.h"
@@ -25,18 +26,14 @@ constexpr int UnpagedThumb = 40;
 
 bool Horizontal(QNOrientation o) noexcept { return o == QNOrientation::Horizontal; }
 
-// The triangle of an arrow button, filled with GDI in the colour (no outline).
-void FillTriangle(TCanvas& canvas, const POINT (&points)[3], TColor color)
+// The triangle of an arrow button, filled in the colour without an outline.
+void FillTriangle(TCanvas& canvas, const std::vector<POINT>& points, TColor color)
 {
-    HDC dc = canvas.Handle();
-    if (!dc) return;
-    BrushHandle brush(CreateSolidBrush(ColorToRGB(color)));
-    const int saved = SaveDC(dc);
-    SelectObject(dc, brush.Get());
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    SetPolyFillMode(dc, WINDING);
-    Polygon(dc, points, 3);
-    RestoreDC(dc, saved);
+    canvas.Brush().SetStyle(TBrushStyle::Solid);
+    canvas.Brush().SetColor(color);
+    canvas.Pen().SetStyle(TPenStyle::Clear);
+    canvas.Polygon(points);
+    canvas.Pen().SetStyle(TPenStyle::Solid);
 }
 
 } // namespace
@@ -402,15 +399,15 @@ void QNScrollbar::PaintBuffer()
         else b2.bottom -= k;
         InflateRect(&b2, -inset(Contains2), -inset(Contains2));
         if (horizontal) {
-            const POINT first[3] = {{b1.left, (b1.top + b1.bottom) / 2}, {b1.right, b1.top}, {b1.right, b1.bottom}};
-            const POINT second[3] = {{b2.right, (b2.top + b2.bottom) / 2}, {b2.left, b2.top}, {b2.left, b2.bottom}};
-            FillTriangle(canvas, first, FDrawColors->ForeGround());
-            FillTriangle(canvas, second, FDrawColors->ForeGround());
+            FillTriangle(canvas, {{b1.left, (b1.top + b1.bottom) / 2}, {b1.right, b1.top}, {b1.right, b1.bottom}},
+                         FDrawColors->ForeGround());
+            FillTriangle(canvas, {{b2.right, (b2.top + b2.bottom) / 2}, {b2.left, b2.top}, {b2.left, b2.bottom}},
+                         FDrawColors->ForeGround());
         } else {
-            const POINT first[3] = {{(b1.left + b1.right) / 2, b1.top}, {b1.right, b1.bottom}, {b1.left, b1.bottom}};
-            const POINT second[3] = {{(b2.left + b2.right) / 2, b2.bottom}, {b2.right, b2.top}, {b2.left, b2.top}};
-            FillTriangle(canvas, first, FDrawColors->ForeGround());
-            FillTriangle(canvas, second, FDrawColors->ForeGround());
+            FillTriangle(canvas, {{(b1.left + b1.right) / 2, b1.top}, {b1.right, b1.bottom}, {b1.left, b1.bottom}},
+                         FDrawColors->ForeGround());
+            FillTriangle(canvas, {{(b2.left + b2.right) / 2, b2.bottom}, {b2.right, b2.top}, {b2.left, b2.top}},
+                         FDrawColors->ForeGround());
         }
     }
     QNWindowsControl::PaintBuffer();

@@ -2,9 +2,9 @@
 #include <cerrno>
 #include <climits>
 #include <cwchar>
-#include <dwmapi.h>
 #include "Application.h"
 #include "Clipboard.h"
+#include "Dwm.h"
 #include "Forms.h"
 #include "Handles.h"
 #include "Quen.Registry.h"
@@ -406,29 +406,15 @@ int GetWheelScrollAmount(int WheelDelta, int PageAmount, int FixedAmount)
     return -sign * lines * 50;
 }
 
-namespace {
 // The real version: GetVersionExW reports what the manifest allows, RtlGetVersion does not.
-RTL_OSVERSIONINFOW RealVersion() noexcept
-{
-    using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOW*);
-    RTL_OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (auto fn = ProcAddress<RtlGetVersionFn>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")) fn(&info);
-    return info;
-}
-} // namespace
-
 float GetWindowsVersion()
 {
-    const RTL_OSVERSIONINFOW info = RealVersion();
-    return float(info.dwMajorVersion) + float(info.dwMinorVersion) / 10.0f;
+    return Platform::VersionNumber(Platform::RealWindowsVersion());
 }
 
 bool IsWindowsBuildAtLeast(uint32_t Build)
 {
-    const RTL_OSVERSIONINFOW info = RealVersion();
-    if (info.dwMajorVersion > 10) return true;
-    return info.dwMajorVersion == 10 && info.dwMinorVersion == 0 && info.dwBuildNumber >= Build;
+    return Platform::IsBuildAtLeast(Platform::RealWindowsVersion(), Build);
 }
 
 // ---- dark-mode support ----
@@ -467,8 +453,8 @@ DarkModeState& DarkMode()
 bool DarkModeBuild(uint32_t build)
 {
     // The dark-mode exports first shipped with Windows 10 1809 (build 17763).
-    const RTL_OSVERSIONINFOW info = RealVersion();
-    return info.dwMajorVersion == 10 && info.dwMinorVersion == 0 && build >= 17763;
+    const Platform::TWindowsVersion version = Platform::RealWindowsVersion();
+    return version.Major == 10 && version.Minor == 0 && build >= 17763;
 }
 
 template <typename F>
@@ -483,7 +469,7 @@ void InitDarkModeSupport()
     DarkModeState& s = DarkMode();
     if (s.Initialized) return;
     s.Initialized = true;
-    const uint32_t build = RealVersion().dwBuildNumber;
+    const uint32_t build = Platform::RealWindowsVersion().Build;
     if (!DarkModeBuild(build)) return;
     s.UxTheme.Reset(LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     HMODULE ux = s.UxTheme.Get();
@@ -528,9 +514,8 @@ bool AllowDarkModeForWindow(HWND Window, bool Allow)
 
 bool SetSystemBackdropType(HWND Window, int Value)
 {
-    constexpr DWORD DwmwaSystemBackdropType = 38;
-    const int32_t value = Value;
-    return SUCCEEDED(DwmSetWindowAttribute(Window, DwmwaSystemBackdropType, &value, sizeof(value)));
+    // Through the framework's table of DWM calls, which tests record.
+    return SUCCEEDED(Platform::Dwm::SetWindowAttributeInt(Window, Platform::Dwm::SystemBackdropType, Value));
 }
 
 bool IsHighContrast()

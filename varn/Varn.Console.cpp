@@ -1,4 +1,5 @@
 #include "Varn.Console.h"
+#include <mutex>
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -11,6 +12,8 @@ namespace Varn::Console {
 using namespace Platform;
 
 namespace {
+// The steps may report from a worker thread while the UI thread writes: one line at a time.
+std::mutex ConsoleLock;
 bool ConsoleConnected = false;
 HANDLE Output = nullptr;      // where lines go, chosen on the first write; not owned
 FileHandle OwnedConsole;      // the CONOUT$ handle opened after attaching, when that is Output
@@ -70,17 +73,26 @@ bool sysconsole::ConsoleCalled()
     return name == L"cmd.exe" || name == L"powershell.exe";
 }
 
-bool sysconsole::Connect(bool force)
+namespace {
+bool ConnectLocked(bool force)
 {
     if (ConsoleConnected) return false;
-    if (!force && !ConsoleCalled()) return false;
+    if (!force && !sysconsole::ConsoleCalled()) return false;
     AttachConsole(ATTACH_PARENT_PROCESS);
     ConsoleConnected = true;
     return true;
 }
+}
+
+bool sysconsole::Connect(bool force)
+{
+    std::lock_guard<std::mutex> guard(ConsoleLock);
+    return ConnectLocked(force);
+}
 
 void sysconsole::Disconnect()
 {
+    std::lock_guard<std::mutex> guard(ConsoleLock);
     ConsoleConnected = false;
     // The console handle was made standard output; give that its old value before closing.
     if (OwnedConsole) {
@@ -91,11 +103,16 @@ void sysconsole::Disconnect()
     FreeConsole();
 }
 
-bool sysconsole::Connected() noexcept { return ConsoleConnected; }
+bool sysconsole::Connected() noexcept
+{
+    std::lock_guard<std::mutex> guard(ConsoleLock);
+    return ConsoleConnected;
+}
 
 bool sysconsole::QuickOutput(const std::wstring& text)
 {
-    if (!ConsoleConnected && !Connect(false)) return false;
+    std::lock_guard<std::mutex> guard(ConsoleLock);
+    if (!ConsoleConnected && !ConnectLocked(false)) return false;
     // Once a line could not be written (the reading end of a pipe went away), the rest would
     // fail the same way: the run goes on without them and its exit code still tells the outcome.
     if (OutputBroken) return false;

@@ -3,7 +3,6 @@
 #include <shlobj.h>
 #include <knownfolders.h>
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include "Errors.h"
 #include "Handles.h"
@@ -208,20 +207,13 @@ std::wstring FullPathOf(const std::wstring& path)
     }
 }
 
-// The "\\?\" form lifts the MAX_PATH limit for every call of the walk.
+// The "\\?\" form of a full path: it lifts the MAX_PATH limit and takes every name as written.
 std::wstring LongForm(const std::wstring& full)
 {
     if (StartsWith(full, L"\\\\?\\")) return full;
     if (StartsWith(full, L"\\\\.\\")) return L"\\\\?\\" + full.substr(4);
     if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
-}
-
-std::wstring DisplayForm(const std::wstring& path)
-{
-    if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
-    if (StartsWith(path, L"\\\\?\\")) return path.substr(4);
-    return path;
 }
 
 bool Vanished(DWORD error)
@@ -309,6 +301,10 @@ long RemoveUnixLinksBelow(const std::wstring& folder)
     wchar_t temp[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH, temp);
     if (root.empty() || n == 0 || n >= MAX_PATH) return -1;
+    // find's list could never appear in a temporary folder that is missing or a file: the walk
+    // would wait for it in vain.
+    const DWORD tempAttributes = GetFileAttributesW(temp);
+    if (tempAttributes == INVALID_FILE_ATTRIBUTES || !(tempAttributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
     const std::wstring list = std::wstring(temp, n) + L"varn-links-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(InterlockedIncrement(&serial)) + L".txt";
     const std::wstring listPart = list + L".part";
@@ -385,7 +381,10 @@ bool RemoveLinkItself(const std::wstring& path, DWORD& error)
 // depth or width. Attributes are only changed for entries that the find data show protected.
 class TreeDeleter {
 public:
-    explicit TreeDeleter(std::wstring root) : FPath(std::move(root)) { FPath.reserve(1024); }
+    TreeDeleter(std::wstring root, const TLeftoverHandler& onLeftover) : FPath(std::move(root)), FOnLeftover(onLeftover)
+    {
+        FPath.reserve(1024);
+    }
 
     TDeleteResult Run(DWORD rootAttributes)
     {
@@ -479,7 +478,8 @@ private:
     void NoteLeftover(DWORD error)
     {
         if (FResult.LeftoverCount++ == 0) FResult.FirstError = error;
-        if (FResult.Leftovers.size() < MaxReportedLeftovers) FResult.Leftovers.push_back(DisplayForm(FPath));
+        if (FResult.Leftovers.size() < MaxReportedLeftovers) FResult.Leftovers.push_back(ToPlainPath(FPath));
+        if (FOnLeftover) FOnLeftover(ToPlainPath(FPath), error);
     }
 
     // Under Wine, where the scan for links could not be made: a file whose handle leads elsewhere
@@ -491,10 +491,15 @@ private:
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!handle) return false;
-        wchar_t resolved[MAX_PATH * 4];
-        const DWORD n = GetFinalPathNameByHandleW(handle.Get(), resolved, DWORD(std::size(resolved)), VOLUME_NAME_DOS);
+        // The buffer is kept from file to file; it only grows for a longer path.
+        DWORD n = 0;
+        for (;;) {
+            n = GetFinalPathNameByHandleW(handle.Get(), FResolved.data(), DWORD(FResolved.size()), VOLUME_NAME_DOS);
+            if (n < FResolved.size()) break;
+            FResolved.resize(n + 1);
+        }
         handle.Reset();
-        if (n > 0 && n < std::size(resolved) && SameText(std::wstring_view(resolved, n), FPath)) return false;
+        if (n > 0 && SameText(std::wstring_view(FResolved.data(), n), FPath)) return false;
         DWORD error = 0;
         if (RemoveUnixLink(FPath, error)) ++FResult.FilesDeleted;
         else NoteLeftover(error);
@@ -545,12 +550,30 @@ private:
     WIN32_FIND_DATAW FData{};
     std::vector<Frame> FStack;
     TDeleteResult FResult;
+    const TLeftoverHandler& FOnLeftover;   // not owned: the caller's, for the length of the walk
     bool FCheckFileLinks = false;
+    std::vector<wchar_t> FResolved = std::vector<wchar_t>(MAX_PATH * 2);
 };
 
 } // namespace
 
-TDeleteResult DeleteFolderTree(const std::wstring& folder)
+std::wstring ToLongPath(const std::wstring& path)
+{
+    // "\\?\" means "exactly as written": such a path is neither resolved nor changed.
+    if (StartsWith(path, L"\\\\?\\")) return path;
+    const std::wstring full = FullPathOf(path);
+    return full.empty() ? full : LongForm(full);
+}
+
+std::wstring ToPlainPath(const std::wstring& path)
+{
+    if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+    // Only a drive path has a plain form; a volume or device name keeps its prefix.
+    if (StartsWith(path, L"\\\\?\\") && path.size() >= 6 && path[5] == L':') return path.substr(4);
+    return path;
+}
+
+TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandler& onLeftover)
 {
     std::wstring path = folder;
     std::replace(path.begin(), path.end(), L'/', L'\\');
@@ -565,7 +588,7 @@ TDeleteResult DeleteFolderTree(const std::wstring& folder)
     if (attributes == INVALID_FILE_ATTRIBUTES) RaiseLastOSError(GetLastError(), folder);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) RaiseLastOSError(ERROR_DIRECTORY, folder);
     if (root.back() == L'\\') root.pop_back();
-    TreeDeleter deleter(std::move(root));
+    TreeDeleter deleter(std::move(root), onLeftover);
     return deleter.Run(attributes);
 }
 
@@ -744,23 +767,50 @@ TFolderProtection CheckPlace(const std::wstring& folder, const TProtectedFolders
     return TFolderProtection::None;
 }
 
-// Where an existing folder leads: links anywhere in the path followed. Empty when it cannot be
-// opened (it does not exist, or is no folder).
-std::wstring ResolvedFolder(const std::wstring& folder)
+// Where an existing entry leads, links followed; empty when it cannot be opened (opened false)
+// or its final path cannot be named.
+std::wstring FinalPathOf(const std::wstring& path, bool& opened)
 {
-    FileHandle handle(CreateFileW(LongForm(folder).c_str(), FILE_READ_ATTRIBUTES,
+    FileHandle handle(CreateFileW(LongForm(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return {};
-    std::wstring path(MAX_PATH, L'\0');
+    opened = handle.Valid();
+    if (!opened) return {};
+    std::wstring final(MAX_PATH, L'\0');
     for (;;) {
-        DWORD n = GetFinalPathNameByHandleW(handle.Get(), path.data(), DWORD(path.size()),
+        DWORD n = GetFinalPathNameByHandleW(handle.Get(), final.data(), DWORD(final.size()),
                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (n == 0) return {};
-        if (n < path.size()) { path.resize(n); break; }
-        path.resize(n + 1);
+        if (n < final.size()) { final.resize(n); break; }
+        final.resize(n + 1);
     }
-    return DisplayForm(path);
+    return ToPlainPath(final);
+}
+
+// Where an existing folder leads: links anywhere in the path followed. Empty when it cannot be
+// opened (it does not exist, or is no folder). folder is normalised.
+std::wstring ResolvedFolder(const std::wstring& folder)
+{
+    bool opened = false;
+    std::wstring resolved = FinalPathOf(folder, opened);
+    if (!resolved.empty() || !opened) return resolved;
+    // Wine names no final path past about MAX_PATH characters. The deepest folder above that it
+    // names is resolved, and the rest of the path is followed by name when it holds no link.
+    std::wstring head = folder;
+    for (;;) {
+        const size_t slash = head.rfind(L'\\');
+        if (slash == std::wstring::npos || slash < 3) return {};
+        head.resize(slash);
+        resolved = FinalPathOf(head, opened);
+        if (!resolved.empty()) break;
+    }
+    const std::wstring tail = folder.substr(head.size());
+    for (size_t at = tail.find(L'\\', 1);; at = tail.find(L'\\', at + 1)) {
+        const DWORD attributes = GetFileAttributesW(LongForm(head + tail.substr(0, at)).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+        if (at == std::wstring::npos) break;
+    }
+    return ExcludeTrailingBackslash(resolved) + tail;
 }
 
 } // namespace
@@ -775,11 +825,13 @@ std::wstring NormaliseFolderPath(const std::wstring& raw)
     while (full.size() > 3 && full.back() == L'\\') full.pop_back();
     // Only a name with "~" can be a short name; the lookup costs a walk of the path.
     if (full.find(L'~') == std::wstring::npos) return full;
-    std::wstring longer(full.size() + MAX_PATH, L'\0');
-    DWORD n = GetLongPathNameW(full.c_str(), longer.data(), DWORD(longer.size()));
+    // A path past MAX_PATH is asked in the "\\?\" form, which Wine does not expand.
+    const std::wstring asked = full.size() < MAX_PATH ? full : LongForm(full);
+    std::wstring longer(asked.size() + MAX_PATH, L'\0');
+    DWORD n = GetLongPathNameW(asked.c_str(), longer.data(), DWORD(longer.size()));
     if (n > 0 && n < longer.size()) {
         longer.resize(n);
-        full = std::move(longer);
+        full = ToPlainPath(longer);
         while (full.size() > 3 && full.back() == L'\\') full.pop_back();
     }
     return full;

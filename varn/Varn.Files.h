@@ -3,6 +3,7 @@
 // keeps it away from system and user folders.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,18 @@ std::wstring GetCommonFolderPath(TCommonFolderKind kind);
 // Name with NUL, ", *, :, <, >, ?, \ and | replaced by "_" (the length stays the same).
 std::wstring ToValidFileName(const std::wstring& name);
 
+// Paths for Win32 calls and paths for people. Every call that touches the disk on a path that
+// may pass MAX_PATH, or that names an entry Windows' usual path rules would change (a name that
+// ends with a dot or a blank, a device name such as "con" or "nul.txt"), takes the long form;
+// every line a person reads shows the plain form.
+//
+// The "\\?\" form of path: made full first ("/" becomes "\", "." and ".." parts are resolved,
+// a relative path is taken from the working folder), a share as "\\?\UNC\server\share\...".
+// A path already in that form is kept exactly as written. Empty when path is empty.
+std::wstring ToLongPath(const std::wstring& path);
+// The same path without the "\\?\" or "\\?\UNC\" prefix; other paths unchanged.
+std::wstring ToPlainPath(const std::wstring& path);
+
 // What a folder-tree delete left behind. Leftovers holds the first few entries that could not be
 // deleted, LeftoverCount all of them; a folder that stays only because of its leftovers below
 // is not counted again.
@@ -54,13 +67,19 @@ struct TDeleteResult {
 };
 constexpr size_t MaxReportedLeftovers = 5;
 
+// Told of every entry the walk cannot delete: its plain path and the Win32 error. It runs on the
+// thread that walks, and an error it raises ends the walk.
+using TLeftoverHandler = std::function<void(const std::wstring& path, unsigned long error)>;
+
 // Deletes folder with everything below it, depth first. Read-only, hidden and system entries are
 // made deletable. Links (junctions, symbolic links, mount points) are never entered: the link
 // itself is removed and its target is left alone (under Wine also Unix links to files, which
 // Windows calls take for the file). Entries that cannot be deleted do not stop the
-// walk; they are reported in the result. Raises Platform::EInOutError only when the path is not
-// valid or the folder does not exist. Paths longer than MAX_PATH are handled.
-TDeleteResult DeleteFolderTree(const std::wstring& folder);
+// walk; they are reported in the result and, when given, to onLeftover. Raises
+// Platform::EInOutError only when the path is not valid or the folder does not exist. The walk
+// works on the long form, so paths past MAX_PATH and names such as "con" or "name." are deleted
+// too; the memory it needs grows with the depth of the tree only, never with its size.
+TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandler& onLeftover = {});
 
 // Full path with backslashes, "." and ".." resolved, no trailing backslash (a root keeps its own),
 // short names made long where the path exists. Empty when the path is not a drive path

@@ -3,7 +3,11 @@
 //   TreeDeleteBench gen ROOT              generate the standard tree, print its Unix path
 //   TreeDeleteBench main ROOT [RM_MS]     ours, plain walk, rd /s /q; ratios (also to rm -rf when given)
 //   TreeDeleteBench scale ROOT            depth and width variants
+//   TreeDeleteBench memory ROOT           time and peak memory: 1,000 files beside 100,000 files
+//                                         in 10,000 folders, and deep chains of folders
+//   TreeDeleteBench delete ROOT           (used by memory) deletes ROOT, prints time and memory
 #include <windows.h>
+#include <psapi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -148,14 +152,125 @@ void Clear(const std::wstring& root)
     if (GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) Varn::Files::DeleteFolderTree(root);
 }
 
+// top folders, each with sub folders, every one of them with files files.
+void GenerateWide(const std::wstring& root, int top, int sub, int files)
+{
+    int serial = 0;
+    MakeFolder(root);
+    for (int a = 0; a < top; ++a) {
+        std::wstring pa = root + L"\\top" + std::to_wstring(a);
+        MakeFolder(pa);
+        Files(pa, files, serial);
+        for (int b = 0; b < sub; ++b) {
+            std::wstring pb = pa + L"\\sub" + std::to_wstring(b);
+            MakeFolder(pb);
+            Files(pb, files, serial);
+        }
+    }
+}
+
+// One chain of depth folders with files files at each level, made through long paths.
+void GenerateChain(const std::wstring& root, int depth, int files)
+{
+    int serial = 0;
+    std::wstring path = L"\\\\?\\" + root;
+    MakeFolder(path);
+    for (int level = 0; level < depth; ++level) {
+        path += L"\\d" + std::to_wstring(level);
+        MakeFolder(path);
+        Files(path, files, serial);
+    }
+}
+
+struct Memory {
+    double PeakWorkingSet = 0, PeakPrivate = 0;   // MB
+};
+
+Memory MemoryNow()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return {double(counters.PeakWorkingSetSize) / 1048576.0, double(counters.PeakPagefileUsage) / 1048576.0};
+}
+
+// The delete alone in a fresh process, so that its peak is not the generator's.
+bool DeleteInChild(const std::wstring& root, std::string& report)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" delete \"" + root + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return false;
+    }
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got) report.append(buffer, got);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    CloseHandle(readEnd);
+    while (!report.empty() && (report.back() == '\n' || report.back() == '\r')) report.pop_back();
+    return true;
+}
+
+void MemoryRow(const char* what, const std::wstring& root)
+{
+    std::string report;
+    if (!DeleteInChild(root, report)) {
+        std::fwprintf(stderr, L"cannot start the delete\n");
+        std::exit(2);
+    }
+    CheckGone(root, L"ours");
+    std::printf("  %-34s %s\n", what, report.c_str());
+}
+
 int Main(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fwprintf(stderr, L"usage: TreeDeleteBench gen|main|scale ROOT [RM_MS]\n");
+        std::fwprintf(stderr, L"usage: TreeDeleteBench gen|main|scale|memory|delete ROOT [RM_MS]\n");
         return 1;
     }
     std::wstring mode = argv[1], root = argv[2];
+    if (mode == L"delete") {
+        const Memory before = MemoryNow();
+        const double start = Now();
+        const Varn::Files::TDeleteResult result = Varn::Files::DeleteFolderTree(root);
+        const double took = Now() - start;
+        const Memory after = MemoryNow();
+        std::printf("%8.0f ms %7.1f us/file   peak working set %6.1f MB (%+5.2f MB in the delete)   "
+                    "peak private %6.1f MB (%+5.2f MB)\n",
+                    took, took * 1000 / double(result.FilesDeleted ? result.FilesDeleted : 1), after.PeakWorkingSet,
+                    after.PeakWorkingSet - before.PeakWorkingSet, after.PeakPrivate, after.PeakPrivate - before.PeakPrivate);
+        return result.Succeeded() ? 0 : 3;
+    }
     Clear(root);
+    if (mode == L"memory") {
+        std::printf("time and peak memory of the delete, each in a process of its own\n");
+        GenerateWide(root, 10, 9, 10);
+        MemoryRow("1,000 files in 100 folders", root);
+        GenerateWide(root, 100, 99, 10);
+        MemoryRow("100,000 files in 10,000 folders", root);
+        GenerateChain(root, 100, 2);
+        MemoryRow("chain of 100 folders, 200 files", root);
+        // Deeper chains pass the 4,096 bytes that Linux allows a path under Wine.
+        GenerateChain(root, 600, 2);
+        MemoryRow("chain of 600 folders, 1,200 files", root);
+        return 0;
+    }
     if (mode == L"gen") {
         GenerateStandard(root);
         std::printf("UNIX %s\n", UnixPath(root).c_str());

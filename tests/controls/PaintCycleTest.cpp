@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include "ControlsSupport.h"
+#include "Quen.Forms.h"
 #include "Quen.Layouts.h"
 
 using namespace Platform;
@@ -211,4 +212,58 @@ TEST_F(KitControls, ALayoutPaintsTheContentColourButReportsTheWindowColour)
     layout->Perform(CM_MOUSEENTER);
     EXPECT_EQ(layout->InteractionState(), Quen::Colors::QNControlState::Hover);
     EXPECT_EQ(layout->Paints, paints);
+}
+
+TEST_F(KitControls, AKitFormsThemeUpdateReachesEveryControlOnce)
+{
+    TOwnedPtr<Quen::Forms::QNForm> form(NewForm<Quen::Forms::QNForm>(nullptr));
+    auto* outer = new TProbe(form.get(), Blue);
+    outer->SetBounds(0, 0, 100, 100);
+    outer->SetParent(form.get());
+    auto* inner = new TProbe(form.get(), Green);
+    inner->SetBounds(10, 10, 20, 20);
+    inner->SetParent(outer);
+    auto* loose = new TProbe(form.get(), Red);   // owned by the form, placed nowhere
+    form->Show();
+    for (TProbe* p : {outer, inner, loose}) p->ThemeUpdates = 0;
+    form->UpdateTheme(true);
+    EXPECT_EQ(outer->ThemeUpdates, 1);
+    EXPECT_EQ(inner->ThemeUpdates, 1);
+    EXPECT_EQ(loose->ThemeUpdates, 1);
+}
+
+TEST_F(KitControls, WhatIsHiddenKeepsNoPixelsNoWindowAndDrawsWhenItShows)
+{
+    Scene s = MakeScene();
+    // A page made hidden gets no window and no pixels until it shows.
+    auto* page = new TProbe(s.Form.get(), Yellow);
+    page->SetVisible(false);
+    page->SetBounds(100, 100, 80, 80);
+    page->SetParent(s.Parent);
+    auto* inside = new TProbe(s.Form.get(), Green);
+    inside->SetTransparent(false);
+    inside->SetBounds(10, 10, 20, 20);
+    inside->SetParent(page);
+    EXPECT_FALSE(page->HandleAllocated());
+    EXPECT_FALSE(inside->HandleAllocated());
+    page->Show();
+    ASSERT_TRUE(page->HandleAllocated());
+    ASSERT_TRUE(inside->HandleAllocated());
+    EXPECT_EQ(BufferPixel(page->FrontBuffer(), 5, 5), Yellow);
+    EXPECT_EQ(BufferPixel(inside->FrontBuffer(), 5, 5), Green);   // opaque, and drawn all the same
+    // Hidden again, it gives its pixels back; shown, it has them again.
+    page->Hide();
+    EXPECT_TRUE(page->FrontBuffer().Empty());
+    EXPECT_TRUE(inside->FrontBuffer().Empty());
+    inside->Fill = Red;
+    inside->Redraw(true);   // not on the screen: nothing drawn now
+    EXPECT_TRUE(inside->FrontBuffer().Empty());
+    page->Show();
+    EXPECT_EQ(BufferPixel(inside->FrontBuffer(), 5, 5), Red);
+    // Only a translucent control keeps what lies behind it.
+    EXPECT_TRUE(s.Upper->BackgroundBitmap().Empty());
+    s.Upper->SetOpacity(40);
+    EXPECT_FALSE(s.Upper->BackgroundBitmap().Empty());
+    s.Upper->SetOpacity(100);
+    EXPECT_TRUE(s.Upper->BackgroundBitmap().Empty());
 }

@@ -1,5 +1,7 @@
 #include "E2ESupport.h"
 #include <tlhelp32.h>
+#include <algorithm>
+#include <regex>
 #include "Errors.h"
 #include "Handles.h"
 
@@ -19,6 +21,14 @@ std::vector<std::string> Lines(const std::string& output)
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+std::string QuotedUtf8(const std::wstring& path)
+{
+    std::string quoted(1, '"');
+    quoted += Platform::ToUtf8(path);
+    quoted += '"';
+    return quoted;
+}
 
 Fixture::RunResult RunUninstaller(const std::wstring& parameters, const std::wstring& exe)
 {
@@ -44,3 +54,128 @@ int KillProcessesNamed(const std::wstring& name)
 }
 
 std::string EndToEnd::ToUtf8(const std::wstring& text) { return Platform::ToUtf8(text); }
+
+ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const wchar_t* value) : FName(name)
+{
+    wchar_t buffer[32768];
+    const DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+    FHadOld = n > 0 && n < 32768;
+    if (FHadOld) FOld.assign(buffer, n);
+    SetEnvironmentVariableW(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { SetEnvironmentVariableW(FName.c_str(), FHadOld ? FOld.c_str() : nullptr); }
+
+size_t CountFiles(const std::wstring& folder, size_t* folders)
+{
+    WIN32_FIND_DATAW data;
+    Platform::FindHandle find(FindFirstFileW((Fixture::LongName(folder) + L"\\*").c_str(), &data));
+    if (!find) return 0;
+    size_t count = 0;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (folders) ++*folders;
+            count += CountFiles(folder + L"\\" + name, folders);
+        } else {
+            ++count;
+        }
+    } while (FindNextFileW(find.Get(), &data));
+    return count;
+}
+
+std::vector<LogEntry> ReadLog(const std::wstring& path)
+{
+    static const std::regex format(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[(\d+)\] (.*)$)");
+    std::vector<LogEntry> entries;
+    for (const std::string& line : Lines(Fixture::ReadWholeFile(path))) {
+        if (line.empty()) continue;
+        std::smatch match;
+        if (std::regex_match(line, match, format)) entries.push_back({std::stoul(match[1]), match[2]});
+        else entries.push_back({0, line});
+    }
+    return entries;
+}
+
+std::vector<std::string> LogTexts(const std::vector<LogEntry>& entries)
+{
+    std::vector<std::string> texts;
+    for (const LogEntry& entry : entries) texts.push_back(entry.text);
+    return texts;
+}
+
+namespace {
+LineList ScreenRows(HANDLE output)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output, &info)) return {};
+    LineList rows;
+    std::wstring row(size_t(info.dwSize.X), L' ');
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        DWORD got = 0;
+        ReadConsoleOutputCharacterW(output, row.data(), DWORD(row.size()), COORD{0, y}, &got);
+        std::wstring text = row.substr(0, got);
+        text.erase(text.find_last_not_of(L' ') + 1);
+        rows.push_back(Platform::ToUtf8(text));
+    }
+    return rows;
+}
+
+void Type(HANDLE input, const std::wstring& text)
+{
+    std::vector<INPUT_RECORD> keys;
+    auto key = [&keys](wchar_t c, WORD vk) {
+        for (BOOL down : {TRUE, FALSE}) {
+            INPUT_RECORD record{};
+            record.EventType = KEY_EVENT;
+            record.Event.KeyEvent.bKeyDown = down;
+            record.Event.KeyEvent.wRepeatCount = 1;
+            record.Event.KeyEvent.wVirtualKeyCode = vk;
+            record.Event.KeyEvent.uChar.UnicodeChar = c;
+            keys.push_back(record);
+        }
+    };
+    for (wchar_t c : text) key(c, 0);
+    key(L'\r', VK_RETURN);
+    DWORD written = 0;
+    WriteConsoleInputW(input, keys.data(), DWORD(keys.size()), &written);
+}
+}
+
+LineList RunAtCommandPrompt(const std::wstring& commandLine, const std::string& lastLine, DWORD timeoutMs)
+{
+    FreeConsole();
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring command = L"cmd.exe /k";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW((std::wstring(system, n) + L"\\cmd.exe").c_str(), command.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
+        return {"cannot start cmd"};
+    Platform::KernelHandle process(info.hProcess), thread(info.hThread);
+    LineList rows;
+    if (Fixture::WaitUntil([&] { return AttachConsole(info.dwProcessId) != FALSE; }, 10000)) {
+        Platform::FileHandle output(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+        Platform::FileHandle input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, OPEN_EXISTING, 0, nullptr));
+        SetConsoleScreenBufferSize(output.Get(), COORD{1000, 200});
+        // The prompt shows once cmd reads its input.
+        Fixture::WaitUntil([&] {
+            const LineList now = ScreenRows(output.Get());
+            return !now.empty() && !now.back().empty() && now.back().back() == '>';
+        }, 10000);
+        Type(input.Get(), commandLine);
+        Fixture::WaitUntil([&] {
+            rows = ScreenRows(output.Get());
+            return std::find(rows.begin(), rows.end(), lastLine) != rows.end();
+        }, timeoutMs);
+    }
+    TerminateProcess(process.Get(), 0);
+    WaitForSingleObject(process.Get(), 5000);
+    FreeConsole();
+    return rows;
+}

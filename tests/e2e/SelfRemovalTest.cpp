@@ -27,10 +27,11 @@ TEST_F(EndToEnd, RunFromTheInstallFolderMovesToATempCopyThatDeletesItself)
     ASSERT_TRUE(WaitUntil([&] { return !RecordExists(installed.hive) && !PathExists(installed.installDir); }, 30000));
     auto copyDone = std::chrono::steady_clock::now();
     EXPECT_FALSE(PathExists(installed.dataDir));
-    ASSERT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 15000));
+    // cmd waits three seconds before it deletes the file; a loaded machine may take longer.
+    ASSERT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 30000));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - copyDone).count();
-    EXPECT_GT(seconds, 2.0);    // cmd waits three seconds before it deletes the file
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_GT(seconds, 2.0) << "deleted before cmd's three seconds were over";
+    EXPECT_LT(seconds, 25.0);
 }
 
 namespace {

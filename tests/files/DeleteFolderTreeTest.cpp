@@ -1,6 +1,7 @@
 // The folder-tree delete on real files under Wine: protected entries, links that must not be
 // followed, entries held open, trees deeper than MAX_PATH, and the errors it raises.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "Errors.h"
 #include "Handles.h"
 #include "OrbituneFixture.h"
@@ -180,4 +181,70 @@ TEST_F(DeleteFolderTreeTest, DeletesTreesDeeperThanMaxPath)
     ASSERT_TRUE(CreateDirectoryW((longRoot + L"\\inner").c_str(), nullptr));
     EXPECT_TRUE(DeleteFolderTree(longRoot).Succeeded());
     EXPECT_EQ(GetFileAttributesW(longRoot.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Names Windows' usual path rules change: a plain path would miss them ("name." is "name") or
+// reach a device ("con", "nul.txt"). The walk builds long-form paths and deletes them all.
+TEST_F(DeleteFolderTreeTest, DeletesNamesThatPlainPathsCannotReach)
+{
+    const std::wstring root = Base + L"\\app";
+    const std::vector<std::wstring> files = Fixture::WriteHostileEntries(root, Fixture::Hostile::OddNames);
+    for (const std::wstring& file : files) {
+        ASSERT_TRUE(PathExists(file)) << ToUtf8(file);
+        // Through its plain path the entry is out of reach, as on Windows: the case is real.
+        EXPECT_FALSE(DeleteFileW(file.c_str())) << ToUtf8(file);
+    }
+    TDeleteResult result = DeleteFolderTree(root);
+    EXPECT_TRUE(result.Succeeded()) << (result.Leftovers.empty() ? "" : ToUtf8(result.Leftovers[0]));
+    EXPECT_EQ(result.FilesDeleted, files.size());
+    EXPECT_FALSE(PathExists(root));
+}
+
+// Each leftover reaches the handler with its error, past the few the result keeps, and every
+// path it names is plain, however long or odd.
+TEST_F(DeleteFolderTreeTest, EveryLeftoverIsToldWithItsErrorAsAPlainPath)
+{
+    const std::wstring root = Base + L"\\app";
+    std::vector<std::wstring> held = Fixture::WriteHostileEntries(root, Fixture::Hostile::LongPaths);
+    for (const Fixture::Hostile kind : {Fixture::Hostile::OddNames, Fixture::Hostile::NonAscii}) {
+        const std::vector<std::wstring> more = Fixture::WriteHostileEntries(root, kind);
+        held.insert(held.end(), more.begin(), more.end());
+    }
+    ASSERT_GT(held.size(), MaxReportedLeftovers);
+    ASSERT_GT(std::max_element(held.begin(), held.end(), [](auto& a, auto& b) { return a.size() < b.size(); })->size(),
+              1100u);
+    std::vector<Platform::FileHandle> handles;
+    for (const auto& path : held) {
+        handles.emplace_back(CreateFileW(Fixture::LongName(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(handles.back().Valid()) << ToUtf8(path);
+    }
+    std::vector<std::pair<std::wstring, unsigned long>> told;
+    TDeleteResult result = DeleteFolderTree(root, [&](const std::wstring& path, unsigned long error) {
+        told.emplace_back(path, error);
+    });
+    EXPECT_EQ(result.LeftoverCount, held.size());
+    EXPECT_EQ(result.Leftovers.size(), MaxReportedLeftovers);
+    ASSERT_EQ(told.size(), held.size());
+    for (const auto& [path, error] : told) {
+        EXPECT_NE(std::find(held.begin(), held.end(), path), held.end()) << ToUtf8(path);
+        EXPECT_EQ(error, static_cast<unsigned long>(ERROR_SHARING_VIOLATION)) << ToUtf8(path);
+    }
+    for (const auto& path : result.Leftovers) EXPECT_EQ(path.rfind(Base, 0), 0u) << ToUtf8(path);
+    handles.clear();
+    EXPECT_TRUE(DeleteFolderTree(root).Succeeded());
+    EXPECT_FALSE(PathExists(root));
+}
+
+TEST_F(DeleteFolderTreeTest, DeletesNonAsciiNamesAndTreesWhoseOwnPathIsLong)
+{
+    // The folder itself lies past MAX_PATH and is given plainly.
+    const std::wstring root = Base + L"\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b') + L"\\Orbitüne 日本";
+    const std::vector<std::wstring> files = Fixture::WriteHostileEntries(root, Fixture::Hostile::NonAscii);
+    ASSERT_GT(root.size(), size_t(MAX_PATH));
+    TDeleteResult result = DeleteFolderTree(root);
+    EXPECT_TRUE(result.Succeeded()) << (result.Leftovers.empty() ? "" : ToUtf8(result.Leftovers[0]));
+    EXPECT_EQ(result.FilesDeleted, files.size());
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_TRUE(PathExists(Platform::ExtractFilePath(root)));
 }

@@ -198,3 +198,27 @@ TEST_F(ProtectedFolder, SamePlaceComparesNormalisedPaths)
     };
     for (const Same& c : cases) EXPECT_EQ(IsSameOrInside(c.path, folder), c.inside) << ToUtf8(c.path);
 }
+
+// Paths past MAX_PATH get the same answers, also where a link in them leads elsewhere.
+TEST_F(ProtectedFolder, LongPathsAreCheckedLikeShortOnes)
+{
+    const std::wstring tail = L"\\" + std::wstring(140, L'p') + L"\\" + std::wstring(140, L'q');
+    const std::wstring inWindows = L"C:\\windows\\varn-long-probe" + tail;
+    const std::wstring base = L"C:\\varn-long-probe";
+    Fixture::WriteFile(inWindows + L"\\file.txt", "in the Windows folder");
+    Fixture::WriteFile(base + tail + L"\\file.txt", "an ordinary folder");
+    ASSERT_TRUE(Fixture::MakeDirectoryLink(base + L"\\win", L"C:\\windows"));
+    Check({
+        {inWindows, P::InsideSystemFolder},
+        {base + tail, P::None},
+        {base + L"\\.\\" + tail.substr(1) + L"\\..\\" + std::wstring(140, L'q'), P::None},
+        {Profile + tail, P::None},
+        {base + L"\\win\\varn-long-probe" + tail, P::InsideSystemFolder},
+    });
+    EXPECT_TRUE(IsSameOrInside(base + tail + L"\\inner", base + tail));
+    EXPECT_TRUE(IsSameOrInside(inWindows, L"C:\\windows"));
+    EXPECT_FALSE(IsSameOrInside(base + tail + L"x", base + tail));
+    DeleteFolderTree(base);
+    DeleteFolderTree(L"C:\\windows\\varn-long-probe");
+    EXPECT_TRUE(Fixture::PathExists(L"C:\\windows\\system32"));
+}

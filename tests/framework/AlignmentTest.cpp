@@ -136,6 +136,52 @@ TEST(Alignment, ResizingTheParentAndChangingMarginsRealign)
     EXPECT_EQ(WindowBox(*body), (Box{0, 0, 300, 250}));
 }
 
+namespace {
+// A panel that settles on its own height whenever it is resized, as a label that fits its text.
+class TFittingPanel : public TPanel {
+public:
+    TFittingPanel(TComponent* owner, int height) : TPanel(owner), FitHeight(height) {}
+    int FitHeight;
+
+protected:
+    void Resize() override
+    {
+        TPanel::Resize();
+        if (Height() != FitHeight) SetBounds(Left(), Top() + 7, Width(), FitHeight);
+    }
+};
+} // namespace
+
+TEST(Alignment, AControlThatSettlesOnItsOwnSizeWhilePlacedIsPlacedAgainAndTheNextFollowIt)
+{
+    auto form = HiddenForm(200, 150);
+    auto add = [&](auto* p, TAlign align) {
+        p->SetParent(form.get());
+        p->SetAlign(align);
+        return p;
+    };
+    auto* header = add(new TFittingPanel(form.get(), 25), TAlign::Top);
+    auto* next = add(new TPanel(form.get()), TAlign::Top);
+    next->SetHeight(10);
+    auto* footer = add(new TFittingPanel(form.get(), 15), TAlign::Bottom);
+    auto* body = add(new TPanel(form.get()), TAlign::Client);
+    EXPECT_EQ(WindowBox(*header), (Box{0, 0, 200, 25}));
+    EXPECT_EQ(WindowBox(*next), (Box{0, 25, 200, 10}));
+    EXPECT_EQ(WindowBox(*footer), (Box{0, 135, 200, 15}));
+    EXPECT_EQ(WindowBox(*body), (Box{0, 35, 200, 100}));
+
+    // Narrower, the first one takes more lines: it settles while the form lays it out.
+    header->FitHeight = 40;
+    footer->FitHeight = 20;
+    form->DisableAlign();   // one pass of the layout, as a parent that lays out once
+    form->SetBounds(0, 0, 150, 150);
+    form->EnableAlign();
+    EXPECT_EQ(WindowBox(*header), (Box{0, 0, 150, 40}));
+    EXPECT_EQ(WindowBox(*next), (Box{0, 40, 150, 10}));
+    EXPECT_EQ(WindowBox(*footer), (Box{0, 130, 150, 20}));
+    EXPECT_EQ(WindowBox(*body), (Box{0, 50, 150, 80}));
+}
+
 TEST(Alignment, ChildrenKeepZOrderAndBringToFrontMovesTheWindow)
 {
     auto form = HiddenForm(100, 100);

@@ -23,7 +23,7 @@ TEST_F(ListWindows, AScreenReaderReadsTheListAndItsItems)
     ASSERT_EQ(object->get_accChildCount(&count), S_OK);
     EXPECT_EQ(count, 20 + 2) << "the items, then the two scroll bars";
     ComPtr<IDispatch> none;
-    EXPECT_EQ(object->get_accChild(Child(1), none.Put()), S_FALSE) << "an item is a simple element";
+    EXPECT_EQ(object->get_accChild(ChildId(1), none.Put()), S_FALSE) << "an item is a simple element";
     EXPECT_EQ(AccName(object.Get(), 1), L"Process 0");
     EXPECT_EQ(AccName(object.Get(), 20), L"Process 19");
     EXPECT_EQ(AccRole(object.Get(), 3), ROLE_SYSTEM_LISTITEM);
@@ -55,7 +55,7 @@ TEST_F(ListWindows, AScreenReaderReadsTheListAndItsItems)
     // Where an item is, and which item is at a point.
     const RECT shown = list.ItemDisplayRect(19);
     long x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(object->accLocation(&x, &y, &w, &h, Child(20)), S_OK);
+    ASSERT_EQ(object->accLocation(&x, &y, &w, &h, ChildId(20)), S_OK);
     const POINT origin = list.ClientToScreen(POINT{shown.left, shown.top});
     EXPECT_EQ(x, origin.x);
     EXPECT_EQ(y, origin.y);
@@ -70,7 +70,7 @@ TEST_F(ListWindows, AScreenReaderReadsTheListAndItsItems)
     // A screen reader selects an item.
     int selects = 0;
     list.OnItemSelect = [&](TObject*) { ++selects; };
-    ASSERT_EQ(object->accSelect(SELFLAG_TAKESELECTION | SELFLAG_TAKEFOCUS, Child(18)), S_OK);
+    ASSERT_EQ(object->accSelect(SELFLAG_TAKESELECTION | SELFLAG_TAKEFOCUS, ChildId(18)), S_OK);
     EXPECT_EQ(list.ItemIndex(), 17);
     EXPECT_EQ(selects, 1);
     EXPECT_TRUE(AccState(object.Get(), 18) & STATE_SYSTEM_SELECTED);
@@ -78,15 +78,15 @@ TEST_F(ListWindows, AScreenReaderReadsTheListAndItsItems)
     // Hidden items read as invisible and cannot be selected.
     list.SetItemVisible(2, false);
     EXPECT_TRUE(AccState(object.Get(), 3) & STATE_SYSTEM_INVISIBLE);
-    EXPECT_NE(object->accSelect(SELFLAG_TAKESELECTION, Child(3)), S_OK);
+    EXPECT_NE(object->accSelect(SELFLAG_TAKESELECTION, ChildId(3)), S_OK);
     EXPECT_EQ(list.ItemIndex(), 17);
 
     // In a multiple selection items are added and removed one by one.
     list.SetMultiSelect(true);
     EXPECT_TRUE(AccState(object.Get(), CHILDID_SELF) & STATE_SYSTEM_MULTISELECTABLE);
-    ASSERT_EQ(object->accSelect(SELFLAG_ADDSELECTION, Child(16)), S_OK);
+    ASSERT_EQ(object->accSelect(SELFLAG_ADDSELECTION, ChildId(16)), S_OK);
     EXPECT_EQ(list.SelectedItemCount(), 2);
-    ASSERT_EQ(object->accSelect(SELFLAG_REMOVESELECTION, Child(18)), S_OK);
+    ASSERT_EQ(object->accSelect(SELFLAG_REMOVESELECTION, ChildId(18)), S_OK);
     EXPECT_EQ(list.GetSelectedItems(), std::vector<int>{15});
 }
 

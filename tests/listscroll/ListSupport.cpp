@@ -87,40 +87,7 @@ int WheelNotch(const QNDrawList& list)
 
 // ---- accessibility ----
 
-ComPtr<IAccessible> ObjectOf(HWND window)
-{
-    ComPtr<IAccessible> object;
-    AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), AccessibleInterfaceId, object.PutVoid());
-    return object;
-}
-
-VARIANT Child(long id)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
-
 namespace {
-
-std::wstring Text(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*), IAccessible* object, long child)
-{
-    BSTR text = nullptr;
-    if ((object->*get)(Child(child), &text) != S_OK || !text) return {};
-    std::wstring out(text, SysStringLen(text));
-    SysFreeString(text);
-    return out;
-}
-
-long Number(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, VARIANT*), IAccessible* object, long child)
-{
-    VARIANT v;
-    VariantInit(&v);
-    if ((object->*get)(Child(child), &v) != S_OK || v.vt != VT_I4) return -1;
-    return v.lVal;
-}
 
 std::vector<TWinEvent>& Received()
 {
@@ -134,11 +101,6 @@ void CALLBACK Record(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG 
 }
 
 } // namespace
-
-std::wstring AccName(IAccessible* object, long child) { return Text(&IAccessible::get_accName, object, child); }
-std::wstring AccValue(IAccessible* object, long child) { return Text(&IAccessible::get_accValue, object, child); }
-long AccRole(IAccessible* object, long child) { return Number(&IAccessible::get_accRole, object, child); }
-long AccState(IAccessible* object, long child) { return Number(&IAccessible::get_accState, object, child); }
 
 TEventLog::TEventLog(DWORD pid)
 {

@@ -59,12 +59,12 @@ void Wheel(Platform::TControl& control, int delta, WPARAM keys = 0);
 int WheelNotch(const QNDrawList& list);
 
 // ---- accessibility ----
-Platform::ComPtr<IAccessible> ObjectOf(HWND window);
-VARIANT Child(long id);
-std::wstring AccName(IAccessible* object, long child);
-std::wstring AccValue(IAccessible* object, long child);
-long AccRole(IAccessible* object, long child);
-long AccState(IAccessible* object, long child);
+using ControlsTest::AccName;
+using ControlsTest::AccRole;
+using ControlsTest::AccState;
+using ControlsTest::AccValue;
+using ControlsTest::ChildId;
+using ControlsTest::ObjectOf;
 
 // The WinEvents of this process while it lives (focus, selection), in order.
 struct TWinEvent {

@@ -51,20 +51,41 @@ std::wstring DesktopFolder(Scope scope)
 
 std::wstring DataDir() { return Env(L"APPDATA") + L"\\Varnel Software\\Orbitune"; }
 
+bool IsPlainDrivePath(const std::wstring& path)
+{
+    return path.size() >= 3 && path[1] == L':' && path[2] == L'\\' && path.find(L'/') == std::wstring::npos &&
+           path.find(L"\\.\\") == std::wstring::npos && path.find(L"\\..\\") == std::wstring::npos &&
+           !EndsWith(path, L"\\.") && !EndsWith(path, L"\\..");
+}
+
+// Folder by folder in the long form, so that deep trees and names such as "con" or "name." can
+// be made; other paths (shares, relative ones) through the shell.
 void MakeFolders(const std::wstring& path)
 {
-    int rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-    if (rc != ERROR_SUCCESS && rc != ERROR_ALREADY_EXISTS && rc != ERROR_FILE_EXISTS) Fail(L"Cannot create " + path, DWORD(rc));
+    if (!IsPlainDrivePath(path)) {
+        int rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+        if (rc != ERROR_SUCCESS && rc != ERROR_ALREADY_EXISTS && rc != ERROR_FILE_EXISTS) Fail(L"Cannot create " + path, DWORD(rc));
+        return;
+    }
+    for (size_t end = path.find(L'\\', 3);; end = path.find(L'\\', end + 1)) {
+        const std::wstring folder = LongName(path.substr(0, end));
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            const DWORD attributes = GetFileAttributesW(folder.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                Fail(L"Cannot create " + path.substr(0, end));
+        }
+        if (end == std::wstring::npos) break;
+    }
 }
 
 void CopyInto(const std::wstring& from, const std::wstring& to)
 {
-    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) Fail(L"Cannot copy " + from + L" to " + to);
+    if (!CopyFileW(LongName(from).c_str(), LongName(to).c_str(), FALSE)) Fail(L"Cannot copy " + from + L" to " + to);
 }
 
 void SetAttributes(const std::wstring& path, DWORD attributes)
 {
-    if (!SetFileAttributesW(path.c_str(), attributes)) Fail(L"Cannot set attributes of " + path);
+    if (!SetFileAttributesW(LongName(path).c_str(), attributes)) Fail(L"Cannot set attributes of " + path);
 }
 
 // With an ID, the link carries it as PKEY_AppUserModel_ID, as a registered application's does
@@ -163,7 +184,7 @@ std::string NeighbourContent(const wchar_t* relative) { return "neighbour " + To
 void ReadTree(const std::wstring& folder, const std::wstring& relative, std::vector<std::pair<std::wstring, std::string>>& out)
 {
     WIN32_FIND_DATAW data;
-    FindHandle find(FindFirstFileW((folder + L"\\" + relative + L"*").c_str(), &data));
+    FindHandle find(FindFirstFileW((LongName(folder + L"\\" + relative) + L"\\*").c_str(), &data));
     if (!find) return;
     do {
         std::wstring name = data.cFileName;
@@ -172,7 +193,7 @@ void ReadTree(const std::wstring& folder, const std::wstring& relative, std::vec
             ReadTree(folder, relative + name + L"\\", out);
             continue;
         }
-        FileHandle file(CreateFileW((folder + L"\\" + relative + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        FileHandle file(CreateFileW(LongName(folder + L"\\" + relative + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, 0, nullptr));
         std::string content(data.nFileSizeLow, '\0');
         DWORD got = 0;
@@ -414,11 +435,17 @@ std::wstring DefaultInstallDir(Scope scope)
                                     : Env(L"ProgramFiles") + L"\\Varn's Orbitune";
 }
 
+std::wstring LongName(const std::wstring& path)
+{
+    if (!IsPlainDrivePath(path)) return path;
+    return L"\\\\?\\" + (path.size() > 3 ? ExcludeTrailingBackslash(path) : path);
+}
+
 void WriteFile(const std::wstring& path, const std::string& content)
 {
     MakeFolders(ExcludeTrailingBackslash(ExtractFilePath(path)));
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    SetFileAttributesW(LongName(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    FileHandle file(CreateFileW(LongName(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) Fail(L"Cannot write " + path);
     DWORD written = 0;
     if (!content.empty() && !::WriteFile(file.Get(), content.data(), DWORD(content.size()), &written, nullptr))
@@ -548,10 +575,12 @@ bool RecordExists(HKEY hive)
 
 bool PathExists(const std::wstring& path)
 {
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    // In the long form: a plain "C:\\x\\con" would name the console device, "C:\\x\\name." the entry "name".
+    const std::wstring asked = LongName(path);
+    if (GetFileAttributesW(asked.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     // A link whose target is gone still exists as an entry.
     WIN32_FIND_DATAW data;
-    FindHandle find(FindFirstFileW(ExcludeTrailingBackslash(path).c_str(), &data));
+    FindHandle find(FindFirstFileW(ExcludeTrailingBackslash(asked).c_str(), &data));
     return find.Valid();
 }
 
@@ -613,7 +642,8 @@ namespace {
 // Runs a shell script under Wine with two path arguments given as Windows paths. Wine starts
 // Unix programs but cannot wait for them: the script's last act makes "<second>.made", which
 // is waited for and removed.
-bool RunUnixScript(const std::wstring& script, const std::wstring& first, const std::wstring& second)
+bool RunUnixScript(const std::wstring& script, const std::wstring& first, const std::wstring& second,
+                   DWORD timeoutMs = 10000)
 {
     UnixNameFn unixName = WineUnixName();
     if (!unixName) return false;
@@ -629,7 +659,7 @@ bool RunUnixScript(const std::wstring& script, const std::wstring& first, const 
                         &startup, &info))
         return false;
     KernelHandle process(info.hProcess), thread(info.hThread);
-    const bool made = WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+    const bool made = WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs);
     DeleteFileW(marker.c_str());
     return made;
 }
@@ -655,6 +685,85 @@ bool MakeFileLink(const std::wstring& link, const std::wstring& target)
 RunResult RunFromCmdWithoutReader(const std::wstring& commandLine, DWORD timeoutMs)
 {
     return RunWithPipe(CmdExe(), L"cmd.exe /s /c \"" + commandLine + L"\"", timeoutMs, false);
+}
+
+} // namespace Fixture
+
+namespace Fixture {
+
+std::vector<std::wstring> WriteHostileEntries(const std::wstring& folder, Hostile kind)
+{
+    std::vector<std::wstring> files;
+    auto file = [&](const std::wstring& relative, DWORD attributes = 0) {
+        const std::wstring path = folder + L"\\" + relative;
+        WriteFile(path, "hostile entry " + ToUtf8(relative) + "\r\n");
+        if (attributes) SetAttributes(path, attributes);
+        files.push_back(path);
+    };
+    switch (kind) {
+    case Hostile::LongPaths: {
+        // 30 levels of 40 characters: past MAX_PATH at the seventh, past 1,040 by the last.
+        std::wstring deep = L"deep";
+        for (int level = 0; level < 30; ++level) {
+            deep += L"\\level " + std::to_wstring(100 + level) + L" " + std::wstring(30, L'x');
+            if (level == 5 || level == 12) file(deep + L"\\at level " + std::to_wstring(level) + L".txt");
+            if (level == 20) file(deep + L"\\read-only.txt", FILE_ATTRIBUTE_READONLY);
+        }
+        file(deep + L"\\deepest.txt", FILE_ATTRIBUTE_HIDDEN);
+        MakeFolders(folder + L"\\" + deep + L"\\empty at the bottom");
+        file(std::wstring(200, L'n') + L"\\" + std::wstring(200, L'm') + L".dat");
+        break;
+    }
+    case Hostile::OddNames:
+        for (const wchar_t* name : {L"trailing dot.", L"trailing blank ", L"two dots..", L"con", L"nul.txt", L"aux",
+                                    L"COM1.log", L"lpt9", L"folder.\\prn", L"folder.\\inner \\file.", L"lpt1\\com9",
+                                    L"blank \\aux.dat"})
+            file(name);
+        SetAttributes(folder + L"\\nul.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+        break;
+    case Hostile::NonAscii:
+        for (const wchar_t* name : {L"日本語のフォルダ\\設定ファイル.json", L"Café déjà vu.txt", L"Ünïcödé\\naïve résumé.md",
+                                    L"🎵 Playlists 🎶\\🎸 rock.m3u", L"emoji 😀.dat", L"混合 mixed\\ça va.txt"})
+            file(name);
+        break;
+    }
+    return files;
+}
+
+bool WriteManyFiles(const std::wstring& folder, int topFolders, int subFolders, int filesPerFolder)
+{
+    MakeFolders(folder);
+    if (!WineUnixName()) {
+        for (int a = 0; a < topFolders; ++a) {
+            const std::wstring top = folder + L"\\d" + std::to_wstring(a);
+            for (int b = -1; b < subFolders; ++b) {
+                const std::wstring dir = b < 0 ? top : top + L"\\s" + std::to_wstring(b);
+                for (int f = 0; f < filesPerFolder; ++f) WriteFile(dir + L"\\f" + std::to_wstring(f) + L".dat", "");
+            }
+        }
+        return true;
+    }
+    // One folder list and one file list, each handed to a few mkdir and touch processes.
+    const std::wstring range = [](int n) { return L"$(seq 0 " + std::to_wstring(n - 1) + L")"; }(topFolders);
+    const std::wstring subs = subFolders > 0 ? L"$(seq 0 " + std::to_wstring(subFolders - 1) + L")" : L"";
+    const std::wstring names = filesPerFolder > 0 ? L"$(seq 0 " + std::to_wstring(filesPerFolder - 1) + L")" : L"";
+    const std::wstring script =
+        L"cd \\\"$1\\\" && for a in " + range + L"; do echo d$a; for b in " + subs + L"; do echo d$a/s$b; done; done"
+        L" | xargs mkdir -p && for a in " + range + L"; do for f in " + names + L"; do echo d$a/f$f.dat; done; for b in " +
+        subs + L"; do for f in " + names + L"; do echo d$a/s$b/f$f.dat; done; done; done | xargs touch";
+    return RunUnixScript(script, folder, folder + L"-list", 300000);
+}
+
+std::string ReadWholeFile(const std::wstring& path)
+{
+    FileHandle file(CreateFileW(LongName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return {};
+    std::string content;
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got) content.append(buffer, got);
+    return content;
 }
 
 } // namespace Fixture

@@ -96,5 +96,25 @@ bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target);
 bool MakeFileLink(const std::wstring& link, const std::wstring& target);
 // Writes a small file (and its folders); raises std::runtime_error when it cannot.
 void WriteFile(const std::wstring& path, const std::string& content);
+// The "\\?\" form of a plain full drive path ("C:\\..." without "/", "." or ".." parts), other paths
+// as they are. The fixture makes and looks at entries through it, so paths past MAX_PATH and
+// names that Windows' usual rules change ("con", "name.") work like any other.
+std::wstring LongName(const std::wstring& path);
+
+// What installs that lived for years hold, for the tests of the removal.
+enum class Hostile {
+    LongPaths,   // folders nested past 260 and past 1,040 characters, names of 200 characters
+    OddNames,    // names that end with a dot or a blank, device names (con, nul.txt, aux, ...)
+    NonAscii,    // Japanese, accented and emoji (outside the BMP) names
+};
+// Writes the entries of a kind below folder, through "\\?\" paths, some of them read-only or
+// hidden; returns every file written as a full plain path.
+std::vector<std::wstring> WriteHostileEntries(const std::wstring& folder, Hostile kind);
+// Below folder: topFolders folders, each with subFolders folders, every one of them with
+// filesPerFolder empty files. Under Wine the Unix side makes them (seconds even for 100,000
+// files); elsewhere Win32 calls do. Returns false when they could not be made.
+bool WriteManyFiles(const std::wstring& folder, int topFolders, int subFolders, int filesPerFolder);
+// A whole file, shared with a writer that still has it open; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring& path);
 
 } // namespace Fixture
