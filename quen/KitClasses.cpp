@@ -1,10 +1,12 @@
 #include "KitClasses.h"
 #include "Quen.CheckBox.h"
 #include "Quen.Controls.h"
+#include "Quen.DrawList.h"
 #include "Quen.Forms.h"
 #include "Quen.IconView.h"
 #include "Quen.Layouts.h"
 #include "Quen.Progress.h"
+#include "Quen.ScrollBar.h"
 #include "Quen.TextBox.h"
 #include "Varn.Visual.Image.h"
 
@@ -23,7 +25,12 @@ void RegisterKitClasses()
               &IconView::QNStandardIcon::StaticClassInfo(),
               &Varn::Visual::Image::VImage::StaticClassInfo(),
               &Progress::QNProgress::StaticClassInfo(),
-              &CheckBox::QNCheckBox::StaticClassInfo()})
+              &CheckBox::QNCheckBox::StaticClassInfo(),
+              &ScrollBar::QNScrollbar::StaticClassInfo(),
+              &ScrollBar::QNDrawListScrollBar::StaticClassInfo(),
+              &DrawList::QNDrawList::StaticClassInfo(),
+              &DrawList::QNCustomLinearDrawList::StaticClassInfo(),
+              &DrawList::QNLinearStringsList::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();

@@ -260,6 +260,14 @@ void QNCompleteColorSet::LoadFrom(const QNCompleteColorSets& table, bool DarkCol
                                          : DarkColor ? table.DarkBackGroundInterior() : table.LightBackGroundInterior();
 }
 
+void QNCompleteColorSet::LoadThemeOrCustom(const QNCompleteColorSets& theme, const QNColorSets& custom, bool DarkColor,
+                                           bool enabled)
+{
+    LoadFrom(theme, DarkColor);
+    if (enabled && custom.Enabled()) QNColorSet::LoadFrom(custom, DarkColor);
+    if (!enabled) SetForeGround(DisabledTextColor());
+}
+
 // ---- QNColorStateSets / QNColorStateSet ----
 
 const TClassInfo& QNColorStateSets::StaticClassInfo()

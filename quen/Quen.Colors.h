@@ -162,6 +162,10 @@ public:
 
     // As the plain set, plus the interior colour of the theme.
     void LoadFrom(const QNCompleteColorSets& table, bool DarkColor);
+    // The theme's colours, and over them, for an enabled control whose custom table is on, that
+    // table's (a plain table has no interior colour: the theme's stays); a disabled control
+    // draws its text in the disabled colour.
+    void LoadThemeOrCustom(const QNCompleteColorSets& theme, const QNColorSets& custom, bool DarkColor, bool enabled);
 
     TColor BackGroundInterior() const noexcept { return FBackGroundInterior; }
     void SetBackGroundInterior(TColor v) noexcept { FBackGroundInterior = v; }

@@ -52,14 +52,7 @@ TColor QNCustomLayout::Background()
 void QNCustomLayout::UpdateColors()
 {
     auto& manager = Quen::ThemeManager::ThemeManager();
-    FDrawColors->LoadFrom(*manager.SystemColorSet, manager.DarkTheme());
-    if (Enabled() && FCustomColors->Enabled()) {
-        // A plain table has no interior colour: the content colour stays the theme's.
-        const TColor interior = FDrawColors->BackGroundInterior();
-        static_cast<Quen::Colors::QNColorSet&>(*FDrawColors).LoadFrom(*FCustomColors, manager.DarkTheme());
-        FDrawColors->SetBackGroundInterior(interior);
-    }
-    if (!Enabled()) FDrawColors->SetForeGround(Quen::Colors::DisabledTextColor());
+    FDrawColors->LoadThemeOrCustom(*manager.SystemColorSet, *FCustomColors, manager.DarkTheme(), Enabled());
     ApplyPaintColor();
 }
 

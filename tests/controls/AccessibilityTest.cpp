@@ -20,40 +20,7 @@ protected:
     std::wstring AccessibleDefaultAction() const override { return L"Press"; }
     void AccessibleDoDefaultAction() override { ++Actions; }
 };
-
-ComPtr<IAccessible> ObjectOf(HWND window)
-{
-    ComPtr<IAccessible> object;
-    AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), AccessibleInterfaceId, object.PutVoid());
-    return object;
-}
-
-VARIANT Self()
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = CHILDID_SELF;
-    return v;
-}
-
-std::wstring Name(IAccessible* a)
-{
-    BSTR name = nullptr;
-    if (a->get_accName(Self(), &name) != S_OK || !name) return {};
-    std::wstring out(name, SysStringLen(name));
-    SysFreeString(name);
-    return out;
-}
-
-long Long(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, VARIANT*), IAccessible* a)
-{
-    VARIANT v;
-    VariantInit(&v);
-    if ((a->*get)(Self(), &v) != S_OK || v.vt != VT_I4) return -1;
-    return v.lVal;
-}
-}
+} // namespace
 
 TEST_F(KitControls, AScreenReaderReadsRoleNameStateAndPlace)
 {
@@ -72,19 +39,19 @@ TEST_F(KitControls, AScreenReaderReadsRoleNameStateAndPlace)
 
     ComPtr<IAccessible> object = ObjectOf(button->Handle());
     ASSERT_TRUE(object);
-    EXPECT_EQ(Name(object.Get()), L"Uninstall");
-    EXPECT_EQ(Long(&IAccessible::get_accRole, object.Get()), ROLE_SYSTEM_PUSHBUTTON);
-    long state = Long(&IAccessible::get_accState, object.Get());
+    EXPECT_EQ(AccName(object.Get()), L"Uninstall");
+    EXPECT_EQ(AccRole(object.Get()), ROLE_SYSTEM_PUSHBUTTON);
+    long state = AccState(object.Get());
     EXPECT_TRUE(state & STATE_SYSTEM_FOCUSABLE);
     EXPECT_FALSE(state & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_FOCUSED));
     button->SetFocus();
-    EXPECT_TRUE(Long(&IAccessible::get_accState, object.Get()) & STATE_SYSTEM_FOCUSED);
+    EXPECT_TRUE(AccState(object.Get()) & STATE_SYSTEM_FOCUSED);
     button->SetEnabled(false);
-    EXPECT_TRUE(Long(&IAccessible::get_accState, object.Get()) & STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_TRUE(AccState(object.Get()) & STATE_SYSTEM_UNAVAILABLE);
     button->SetEnabled(true);
 
     long x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(object->accLocation(&x, &y, &w, &h, Self()), S_OK);
+    ASSERT_EQ(object->accLocation(&x, &y, &w, &h, ChildId(CHILDID_SELF)), S_OK);
     POINT origin = button->ClientToScreen(POINT{0, 0});
     EXPECT_EQ(x, origin.x);
     EXPECT_EQ(y, origin.y);
@@ -93,9 +60,9 @@ TEST_F(KitControls, AScreenReaderReadsRoleNameStateAndPlace)
 
     // An icon-only control is named by its hint, or by the name given for screen readers.
     ComPtr<IAccessible> iconObject = ObjectOf(icon->Handle());
-    EXPECT_EQ(Name(iconObject.Get()), L"Language");
+    EXPECT_EQ(AccName(iconObject.Get()), L"Language");
     icon->SetAccessibleName(L"Choose language");
-    EXPECT_EQ(Name(iconObject.Get()), L"Choose language");
+    EXPECT_EQ(AccName(iconObject.Get()), L"Choose language");
 
     // The parent lists both children and finds them under a point.
     ComPtr<IAccessible> parent = ObjectOf(group->Handle());
@@ -109,7 +76,7 @@ TEST_F(KitControls, AScreenReaderReadsRoleNameStateAndPlace)
     ComPtr<IDispatch> child;
     ASSERT_EQ(parent->get_accChild(first, child.Put()), S_OK);
     ComPtr<IAccessible> childObject = child.As<IAccessible>();
-    EXPECT_EQ(Name(childObject.Get()), L"Uninstall");
+    EXPECT_EQ(AccName(childObject.Get()), L"Uninstall");
     VARIANT hit;
     VariantInit(&hit);
     ASSERT_EQ(parent->accHitTest(origin.x + 5, origin.y + 5, &hit), S_OK);
@@ -117,7 +84,7 @@ TEST_F(KitControls, AScreenReaderReadsRoleNameStateAndPlace)
     ComPtr<IAccessible> hitObject;
     hit.pdispVal->QueryInterface(AccessibleInterfaceId, hitObject.PutVoid());
     hit.pdispVal->Release();
-    EXPECT_EQ(Name(hitObject.Get()), L"Uninstall");
+    EXPECT_EQ(AccName(hitObject.Get()), L"Uninstall");
 }
 
 TEST_F(KitControls, TheDefaultActionRunsAfterTheRequestAndAGoneControlAnswersWithAnError)
@@ -129,16 +96,16 @@ TEST_F(KitControls, TheDefaultActionRunsAfterTheRequestAndAGoneControlAnswersWit
     ComPtr<IAccessible> object = ObjectOf(button->Handle());
     ASSERT_TRUE(object);
     BSTR action = nullptr;
-    ASSERT_EQ(object->get_accDefaultAction(Self(), &action), S_OK);
+    ASSERT_EQ(object->get_accDefaultAction(ChildId(CHILDID_SELF), &action), S_OK);
     EXPECT_EQ(std::wstring(action), L"Press");
     SysFreeString(action);
-    ASSERT_EQ(object->accDoDefaultAction(Self()), S_OK);
+    ASSERT_EQ(object->accDoDefaultAction(ChildId(CHILDID_SELF)), S_OK);
     EXPECT_EQ(button->Actions, 0);   // not inside the screen reader's call
     EXPECT_TRUE(PumpUntil([&] { return button->Actions == 1; }));
 
     // A screen reader may hold the object longer than the control lives.
     button->Free();
     BSTR name = nullptr;
-    EXPECT_TRUE(FAILED(object->get_accName(Self(), &name)));
-    EXPECT_TRUE(FAILED(object->accDoDefaultAction(Self())));
+    EXPECT_TRUE(FAILED(object->get_accName(ChildId(CHILDID_SELF), &name)));
+    EXPECT_TRUE(FAILED(object->accDoDefaultAction(ChildId(CHILDID_SELF))));
 }

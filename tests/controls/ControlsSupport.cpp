@@ -1,4 +1,5 @@
 #include "ControlsSupport.h"
+#include "Accessibility.h"
 #include "Application.h"
 #include "Handles.h"
 #include "KitClasses.h"
@@ -70,6 +71,55 @@ void Pump(int milliseconds)
         Application().ProcessMessages();
         Sleep(2);
     } while (GetTickCount64() < end);
+}
+
+ComPtr<IAccessible> ObjectOf(HWND window)
+{
+    ComPtr<IAccessible> object;
+    AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), AccessibleInterfaceId, object.PutVoid());
+    return object;
+}
+
+VARIANT ChildId(long id)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
+namespace {
+
+std::wstring Text(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*), IAccessible* object, long child)
+{
+    BSTR text = nullptr;
+    if ((object->*get)(ChildId(child), &text) != S_OK || !text) return {};
+    std::wstring out(text, SysStringLen(text));
+    SysFreeString(text);
+    return out;
+}
+
+long Number(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, VARIANT*), IAccessible* object, long child)
+{
+    VARIANT v;
+    VariantInit(&v);
+    if ((object->*get)(ChildId(child), &v) != S_OK || v.vt != VT_I4) return -1;
+    return v.lVal;
+}
+
+} // namespace
+
+std::wstring AccName(IAccessible* object, long child) { return Text(&IAccessible::get_accName, object, child); }
+std::wstring AccValue(IAccessible* object, long child) { return Text(&IAccessible::get_accValue, object, child); }
+long AccRole(IAccessible* object, long child) { return Number(&IAccessible::get_accRole, object, child); }
+long AccState(IAccessible* object, long child) { return Number(&IAccessible::get_accState, object, child); }
+
+long AccChildCount(IAccessible* object)
+{
+    long count = -1;
+    object->get_accChildCount(&count);
+    return count;
 }
 
 void KitControls::SetUpTestSuite()

@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <functional>
+#include <string>
 #include <windows.h>
+#include <oleacc.h>
 #include "Forms.h"
+#include "Handles.h"
 #include "Quen.Controls.h"
 
 namespace ControlsTest {
@@ -54,6 +57,17 @@ bool NearColor(TColor a, TColor b, int tolerance = 3);
 // Runs the message loop until done() or the timeout.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 void Pump(int milliseconds);
+
+// What a screen reader gets, asked through a window's MSAA object: the object, a child id as a
+// VARIANT, and the name, value, role, state and child count of the object or of a child of it
+// (empty, -1 when it does not answer).
+Platform::ComPtr<IAccessible> ObjectOf(HWND window);
+VARIANT ChildId(long id);
+std::wstring AccName(IAccessible* object, long child = CHILDID_SELF);
+std::wstring AccValue(IAccessible* object, long child = CHILDID_SELF);
+long AccRole(IAccessible* object, long child = CHILDID_SELF);
+long AccState(IAccessible* object, long child = CHILDID_SELF);
+long AccChildCount(IAccessible* object);
 
 class KitControls : public ::testing::Test {
 protected:

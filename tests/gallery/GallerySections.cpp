@@ -1,7 +1,9 @@
 #include "GallerySections.h"
 #include "GdiPlus.h"
 #include "Quen.Animation.Component.h"
+#include "Quen.DrawList.h"
 #include "Quen.Graphics.h"
+#include "Quen.ScrollBar.h"
 #include "Quen.ThemeManager.h"
 
 using namespace Platform;
@@ -162,9 +164,63 @@ void BuildFoundationSection(TForm& form, TControl& root, bool animate)
     Place(form, *row, L"Or me", false, RECT{220, 8, 390, 52}, true)->Outline = true;
 }
 
-bool BuildControlSections(TForm&, TControl&)
+namespace {
+// Lists and scroll bars: the wizard's list of running programs with a selection, a multiple
+// selection whose items overflow both ways, and scroll bars at rest and expanded.
+void BuildListSection(TForm& form, TControl& root)
 {
-    return false;
+    using Quen::DrawList::QNLinearStringsList;
+    using Quen::ScrollBar::QNScrollbar;
+    using Quen::Types::QNOrientation;
+    QNLayout* column = AddLayout(form, root, TAlign::Left, 440, QNBackgroundColor::Background);
+    AddHeading(form, *column, L"Lists");
+    QNLayout* lists = AddLayout(form, *column, TAlign::Top, 230, QNBackgroundColor::Background);
+    auto* processes = new QNLinearStringsList(&form);
+    processes->SetAccessibleName(L"Running programs");
+    processes->SetBounds(10, 0, 250, 220);
+    processes->SetCanDeselect(true);
+    processes->ItemMargins()->SetAround(5);
+    processes->SetItems(TStringList{L"Orbitune.exe", L"Orbitune Helper.exe", L"Orbitune Updater.exe",
+                                    L"Orbitune Tray.exe", L"Orbitune Sync.exe", L"Orbitune Indexer.exe"});
+    processes->SetItemIndex(1);
+    processes->SetParent(lists);
+    auto* wide = new QNLinearStringsList(&form);
+    wide->SetAccessibleName(L"Several at once");
+    wide->SetBounds(270, 0, 160, 220);
+    wide->SetMultiSelect(true);
+    wide->SetFullLine(false);
+    wide->SetItemWidth(240);
+    wide->SetItemHeight(30);
+    wide->ItemMargins()->SetLeft(6);
+    TStringList lines;
+    for (int i = 1; i <= 9; ++i) lines.Add(L"A longer line, number " + std::to_wstring(i));
+    wide->SetItems(lines);
+    for (int i : {0, 2, 3}) wide->SetItemSelected(i, true);
+    wide->SetParent(lists);
+
+    AddHeading(form, *column, L"Scroll bars");
+    QNLayout* bars = AddLayout(form, *column, TAlign::Top, 130, QNBackgroundColor::Content);
+    auto bar = [&](const wchar_t* name, QNOrientation orientation, RECT r, int64_t value, bool expanded) {
+        auto* b = new QNScrollbar(&form);
+        b->SetAccessibleName(name);
+        b->SetOrientation(orientation);
+        b->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        b->SetValue(value);
+        b->SetAutoMinimise(!expanded);
+        b->SetMinimised(!expanded);
+        b->SetParent(bars);
+    };
+    bar(L"Expanded", QNOrientation::Vertical, RECT{10, 10, 22, 120}, 30, true);
+    bar(L"At rest", QNOrientation::Vertical, RECT{40, 10, 52, 120}, 70, false);
+    bar(L"Expanded across", QNOrientation::Horizontal, RECT{80, 30, 420, 42}, 50, true);
+    bar(L"At rest across", QNOrientation::Horizontal, RECT{80, 80, 420, 92}, 20, false);
+}
+} // namespace
+
+bool BuildControlSections(TForm& form, TControl& root)
+{
+    BuildListSection(form, root);
+    return true;
 }
 
 Quen::Controls::QNWindowsControl* BuildSlidePage(TForm& form, TControl& root, TControl*& container)

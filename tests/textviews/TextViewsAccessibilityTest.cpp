@@ -13,55 +13,6 @@ using namespace Platform;
 using namespace ControlsTest;
 using namespace TextViewsTest;
 
-namespace {
-ComPtr<IAccessible> ObjectOf(HWND window)
-{
-    ComPtr<IAccessible> object;
-    AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), AccessibleInterfaceId, object.PutVoid());
-    return object;
-}
-
-VARIANT Id(long id)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
-
-std::wstring Name(IAccessible* a, long id = CHILDID_SELF)
-{
-    BSTR name = nullptr;
-    if (a->get_accName(Id(id), &name) != S_OK || !name) return {};
-    std::wstring out(name, SysStringLen(name));
-    SysFreeString(name);
-    return out;
-}
-
-long Role(IAccessible* a, long id = CHILDID_SELF)
-{
-    VARIANT v;
-    VariantInit(&v);
-    if (a->get_accRole(Id(id), &v) != S_OK || v.vt != VT_I4) return -1;
-    return v.lVal;
-}
-
-long State(IAccessible* a, long id = CHILDID_SELF)
-{
-    VARIANT v;
-    VariantInit(&v);
-    if (a->get_accState(Id(id), &v) != S_OK || v.vt != VT_I4) return -1;
-    return v.lVal;
-}
-
-long Children(IAccessible* a)
-{
-    long count = -1;
-    a->get_accChildCount(&count);
-    return count;
-}
-} // namespace
 
 TEST_F(TextViews, ATextBoxIsStaticTextNamedByItsText)
 {
@@ -71,11 +22,11 @@ TEST_F(TextViews, ATextBoxIsStaticTextNamedByItsText)
     box->SetParent(form.get());
     ComPtr<IAccessible> object = ObjectOf(box->Handle());
     ASSERT_TRUE(object);
-    EXPECT_EQ(Role(object.Get()), ROLE_SYSTEM_STATICTEXT);
-    EXPECT_EQ(Name(object.Get()), L"Welcome to the Varn's Orbitune uninstaller");
-    EXPECT_FALSE(State(object.Get()) & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_INVISIBLE));
+    EXPECT_EQ(AccRole(object.Get()), ROLE_SYSTEM_STATICTEXT);
+    EXPECT_EQ(AccName(object.Get()), L"Welcome to the Varn's Orbitune uninstaller");
+    EXPECT_FALSE(AccState(object.Get()) & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_INVISIBLE));
     box->SetText(L"Uninstalling...");
-    EXPECT_EQ(Name(object.Get()), L"Uninstalling...");
+    EXPECT_EQ(AccName(object.Get()), L"Uninstalling...");
     wchar_t text[64] = {};
     GetWindowTextW(box->Handle(), text, 64);   // what simple tools read
     EXPECT_STREQ(text, L"Uninstalling...");
@@ -93,17 +44,17 @@ TEST_F(TextViews, IconViewsAreGraphicsNamedByTheirNameHintOrKind)
     ComPtr<IAccessible> viewObject = ObjectOf(view->Handle());
     ASSERT_TRUE(viewObject);
     // Without a name it is decorative: a graphic with no name, shown, not focusable.
-    EXPECT_EQ(Role(viewObject.Get()), ROLE_SYSTEM_GRAPHIC);
-    EXPECT_EQ(Name(viewObject.Get()), L"");
-    EXPECT_FALSE(State(viewObject.Get()) & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_INVISIBLE));
+    EXPECT_EQ(AccRole(viewObject.Get()), ROLE_SYSTEM_GRAPHIC);
+    EXPECT_EQ(AccName(viewObject.Get()), L"");
+    EXPECT_FALSE(AccState(viewObject.Get()) & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_INVISIBLE));
     view->SetHint(L"Uninstalling");
-    EXPECT_EQ(Name(viewObject.Get()), L"Uninstalling");
+    EXPECT_EQ(AccName(viewObject.Get()), L"Uninstalling");
     view->SetAccessibleName(L"Progress");
-    EXPECT_EQ(Name(viewObject.Get()), L"Progress");
+    EXPECT_EQ(AccName(viewObject.Get()), L"Progress");
 
     ComPtr<IAccessible> iconObject = ObjectOf(icon->Handle());
     ASSERT_TRUE(iconObject);
-    EXPECT_EQ(Role(iconObject.Get()), ROLE_SYSTEM_GRAPHIC);
+    EXPECT_EQ(AccRole(iconObject.Get()), ROLE_SYSTEM_GRAPHIC);
     const std::pair<Quen::Types::QNStandardIconType, const wchar_t*> kinds[] = {
         {Quen::Types::QNStandardIconType::Checkmark, L"Checkmark"}, {Quen::Types::QNStandardIconType::Error, L"Error"},
         {Quen::Types::QNStandardIconType::Question, L"Question"},
@@ -112,11 +63,11 @@ TEST_F(TextViews, IconViewsAreGraphicsNamedByTheirNameHintOrKind)
         {Quen::Types::QNStandardIconType::None, L""}};
     for (const auto& [kind, name] : kinds) {
         icon->SetSelectedIcon(kind);
-        EXPECT_EQ(Name(iconObject.Get()), name);
+        EXPECT_EQ(AccName(iconObject.Get()), name);
     }
     icon->SetSelectedIcon(Quen::Types::QNStandardIconType::Error);
     icon->SetAccessibleName(L"The uninstallation failed");
-    EXPECT_EQ(Name(iconObject.Get()), L"The uninstallation failed");
+    EXPECT_EQ(AccName(iconObject.Get()), L"The uninstallation failed");
 }
 
 TEST_F(TextViews, ANamedPictureIsASimpleElementOfItsKitParentAndANamelessOneIsLeftOut)
@@ -138,18 +89,18 @@ TEST_F(TextViews, ANamedPictureIsASimpleElementOfItsKitParentAndANamelessOneIsLe
 
     ComPtr<IAccessible> object = ObjectOf(layout->Handle());
     ASSERT_TRUE(object);
-    EXPECT_EQ(Children(object.Get()), 1);   // the text box alone
+    EXPECT_EQ(AccChildCount(object.Get()), 1);   // the text box alone
     logo->SetAccessibleName(L"Orbitune logo");
-    ASSERT_EQ(Children(object.Get()), 2);
+    ASSERT_EQ(AccChildCount(object.Get()), 2);
     ComPtr<IDispatch> child;
-    EXPECT_EQ(object->get_accChild(Id(1), child.Put()), S_FALSE);   // a simple element
-    EXPECT_EQ(Name(object.Get(), 1), L"Orbitune logo");
-    EXPECT_EQ(Role(object.Get(), 1), ROLE_SYSTEM_GRAPHIC);
-    EXPECT_FALSE(State(object.Get(), 1) & STATE_SYSTEM_INVISIBLE);
-    EXPECT_EQ(Name(object.Get(), 2), L"Welcome");   // the text box after it
+    EXPECT_EQ(object->get_accChild(ChildId(1), child.Put()), S_FALSE);   // a simple element
+    EXPECT_EQ(AccName(object.Get(), 1), L"Orbitune logo");
+    EXPECT_EQ(AccRole(object.Get(), 1), ROLE_SYSTEM_GRAPHIC);
+    EXPECT_FALSE(AccState(object.Get(), 1) & STATE_SYSTEM_INVISIBLE);
+    EXPECT_EQ(AccName(object.Get(), 2), L"Welcome");   // the text box after it
 
     long x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(object->accLocation(&x, &y, &w, &h, Id(1)), S_OK);
+    ASSERT_EQ(object->accLocation(&x, &y, &w, &h, ChildId(1)), S_OK);
     const POINT origin = layout->ClientToScreen(POINT{120, 10});
     EXPECT_EQ(x, origin.x);
     EXPECT_EQ(y, origin.y);
@@ -165,9 +116,9 @@ TEST_F(TextViews, ANamedPictureIsASimpleElementOfItsKitParentAndANamelessOneIsLe
     EXPECT_EQ(hit.lVal, CHILDID_SELF);   // a decorative picture is no element
 
     logo->Hide();
-    EXPECT_TRUE(State(object.Get(), 1) & STATE_SYSTEM_INVISIBLE);
+    EXPECT_TRUE(AccState(object.Get(), 1) & STATE_SYSTEM_INVISIBLE);
     logo->Show();
     logo->SetAccessibleName(L"");
     logo->SetHint(L"Logo");   // the hint names it too
-    EXPECT_EQ(Name(object.Get(), 1), L"Logo");
+    EXPECT_EQ(AccName(object.Get(), 1), L"Logo");
 }
