@@ -1,4 +1,5 @@
 #include "KitClasses.h"
+#include "Quen.Button.h"
 #include "Quen.Controls.h"
 #include "Quen.Forms.h"
 #include "Quen.Layouts.h"
@@ -11,7 +12,8 @@ void RegisterKitClasses()
         Platform::RegisterPlatformClasses();
         for (const Platform::TClassInfo* info : {&Controls::QNImageList::StaticClassInfo(),
                                                  &Layouts::QNLayout::StaticClassInfo(),
-                                                 &Forms::QNTitleBarPanel::StaticClassInfo()})
+                                                 &Forms::QNTitleBarPanel::StaticClassInfo(),
+                                                 &Button::QNButton::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();
