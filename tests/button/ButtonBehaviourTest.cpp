@@ -9,6 +9,7 @@
 #include <vector>
 #include "Application.h"
 #include "ControlsSupport.h"
+#include "FrameClock.h"
 #include "Quen.Animation.Component.h"
 #include "Quen.Button.h"
 #include "Quen.Layouts.h"
@@ -410,7 +411,10 @@ TEST_F(Buttons, AButtonFreedWhileHoveredAndFadingLeavesNothingRunning)
         } else {
             ReleaseComponent(b);
             Application().PostRelease();
+            PumpUntil([&] { return form->ControlCount() == 0; });
         }
+        // Its fade went with it: nothing is left on the frame clock to call it.
+        EXPECT_EQ(FrameClock().SubscriberCount(), 0u) << i;
         Pump(15);
     }
     EXPECT_GE(freedWhileFading, 30);
