@@ -246,6 +246,24 @@ void GrayButtonColors(QNCompleteColorSet& D, QNColorStateSet& States)
 
 // ---- the button ---------------------------------------------------------------------------------
 
+const TClassInfo& QNButtonImage::StaticClassInfo()
+{
+    using C = QNButtonImage;
+    static const TClassInfo info(L"QNButtonImage", &QNIconSelect::StaticClassInfo(), {
+        Props::Boolean<C>(L"Enabled", &C::Enabled, &C::SetEnabled, false),
+        Props::Enumeration<C>(L"IconType", &C::IconType, &C::SetIconType,
+                              {L"None", L"Image", L"BitMap", L"ImageList", L"SegoeIcon"}, QNIconType::None),
+        Props::String<C>(L"SelectSegoe", &C::SelectSegoe, &C::SetSelectSegoe, DefaultImageGlyph),
+    });
+    return info;
+}
+
+QNButtonImage::QNButtonImage(TPersistent* owner) : QNIconSelect(owner)
+{
+    SetSelectSegoe(DefaultImageGlyph);
+    SetIconType(QNIconType::None);
+}
+
 const TClassInfo& QNCustomButton::StaticClassInfo()
 {
     static const TClassInfo info(L"QNCustomButton", &Quen::Controls::QNWindowsControl::StaticClassInfo(), {});
@@ -258,8 +276,8 @@ QNCustomButton::QNCustomButton(TComponent* owner)
       FCustomButtonColors(std::make_unique<QNColorStateSets>()),
       FDrawColors(std::make_unique<QNCompleteColorSet>(this)),
       FButtonColors(std::make_unique<QNColorStateSet>()),
-      FImage(std::make_unique<QNIconSelect>(this)),
-      FStateImage(std::make_unique<QNIconSelect>(this)),
+      FImage(std::make_unique<QNButtonImage>(this)),
+      FStateImage(std::make_unique<QNButtonImage>(this)),
       FAutoStopState(new TTimer(nullptr)),
       FAnim(new AnimationNs::QNIntAnim(nullptr)),
       FAutoRepeat(new TTimer(nullptr)),
@@ -270,12 +288,8 @@ QNCustomButton::QNCustomButton(TComponent* owner)
     FBufferedComponent = true;
     SetBounds(Left(), Top(), 140, 35);
 
-    // No icon until one is chosen; enabling it shows the default glyph.
-    for (QNIconSelect* image : {FImage.get(), FStateImage.get()}) {
-        image->SetSelectSegoe(DefaultImageGlyph);
-        image->SetIconType(QNIconType::None);
+    for (QNButtonImage* image : {FImage.get(), FStateImage.get()})
         image->OnChange = [this](TObject*) { UpdateRectsAndRedraw(); };
-    }
 
     FAnim->SetDuration(0.15f);
     FAnim->SetStartValue(0);

@@ -92,6 +92,14 @@ double MakeButtonColors(QNButtonKind EffectiveKind, bool DarkTheme, const QNComp
 void GrayButtonColors(QNCompleteColorSet& D, QNColorStateSet& States);
 
 // ---- the button ---------------------------------------------------------------------------------
+// A button's icon: none at first, the star glyph U+E734 once enabled. Descriptions write only
+// what differs from that (the plain icon choice starts with a glyph shown).
+class QNButtonImage : public QNIconSelect {
+    PLATFORM_CLASS_INFO
+public:
+    explicit QNButtonImage(Platform::TPersistent* owner);
+};
+
 // QNCustomButton holds the behaviour; QNButton publishes its properties for stored descriptions.
 class QNCustomButton : public Quen::Controls::QNWindowsControl {
     PLATFORM_CLASS_INFO
@@ -238,7 +246,7 @@ private:
     std::wstring FText = L"Button";
     bool FChecked = false;
     bool FWordWrap = true;
-    std::unique_ptr<QNIconSelect> FImage;
+    std::unique_ptr<QNButtonImage> FImage;
     double FImageScale = 1.25;
     QNDrawLayout FImageLayout = QNDrawLayout::Left;
     TLayout FVertLayout = TLayout::Center, FHorizLayout = TLayout::Center;
@@ -255,7 +263,7 @@ private:
     double FMarginDesign = 0;
     int FMargin = 0;
     std::wstring FStateText;
-    std::unique_ptr<QNIconSelect> FStateImage;
+    std::unique_ptr<QNButtonImage> FStateImage;
     bool FStateEnabled = false;
     int FStateDuration = 1000;
     Platform::TOwnedPtr<Platform::TTimer> FAutoStopState;

@@ -521,3 +521,55 @@ TEST_F(Buttons, TheLayoutUsesTheFontAndTheIconThatShowNow)
     EXPECT_GT(b->Layout().ImageSize, 0);
     EXPECT_FALSE(IsRectEmpty(&b->Layout().ImageRect));
 }
+
+TEST_F(Buttons, AStoredDescriptionMakesTheWizardsButtonsAndWritesBackOnlyWhatDiffers)
+{
+    TOwnedPtr<TForm> form(new TForm(nullptr));
+    int clicks = 0;
+    form->Methods().Add(L"NavClicker", TNotifyEvent([&](TObject*) { ++clicks; }));
+    form->ReadDescription(LR"(object Wizard: TForm
+  ClientWidth = 458
+  ClientHeight = 40
+  object Navigation_Next: QNButton
+    Align = Right
+    Tag = 2
+    Text = "<NXT>"
+    StateText = "Success"
+    Font.Height = 21
+    OnClick = NavClicker
+  end
+  object QNButton2: QNButton
+    Align = Left
+    Width = 70
+    Tag = 1
+    Text = ""
+    ButtonKind = Dropdown
+    Image.IconType = SegoeIcon
+    Image.SelectSegoe = "\uF2B7"
+    AccessibleName = "Language"
+  end
+end)");
+    auto* next = dynamic_cast<QNButton*>(form->FindComponent(L"Navigation_Next"));
+    auto* language = dynamic_cast<QNButton*>(form->FindComponent(L"QNButton2"));
+    ASSERT_TRUE(next && language);
+    EXPECT_EQ(next->Caption(), L"<NXT>");
+    EXPECT_EQ(next->Width(), 140);
+    EXPECT_EQ(next->Tag(), 2);
+    EXPECT_EQ(next->StateText(), L"Success");
+    EXPECT_EQ(language->ButtonKind(), QNButtonKind::Dropdown);
+    EXPECT_EQ(language->Image()->SelectSegoe(), L"\uF2B7");
+    EXPECT_EQ(language->Image()->IconType(), Quen::Types::QNIconType::SegoeIcon);
+    EXPECT_EQ(language->AccName(0), L"Language");
+    form->Show();
+    next->Click();
+    EXPECT_EQ(clicks, 1);
+
+    const std::wstring written = WriteDescription(*form);
+    EXPECT_NE(written.find(L"ButtonKind = Dropdown"), std::wstring::npos) << ToUtf8(written);
+    EXPECT_EQ(written.find(L"Roundness"), std::wstring::npos) << "defaults are not written";
+    EXPECT_EQ(written.find(L"StateDuration"), std::wstring::npos);
+    TOwnedPtr<TForm> copy(new TForm(nullptr));
+    copy->Methods().Add(L"NavClicker", TNotifyEvent([](TObject*) {}));
+    copy->ReadDescription(written);
+    EXPECT_EQ(WriteDescription(*copy), written);
+}
