@@ -183,6 +183,7 @@ const TClassInfo& TControl::StaticClassInfo()
         Props::Event<C>(L"OnMouseMove", &C::OnMouseMove),
         Props::Event<C>(L"OnKeyDown", &C::OnKeyDown),
         Props::Event<C>(L"OnKeyUp", &C::OnKeyUp),
+        Props::Event<C>(L"OnKeyPress", &C::OnKeyPress),
     }, [](TComponent* owner) { return new TControl(owner); });
     return info;
 }
@@ -741,6 +742,11 @@ void TControl::KeyUp(WORD& key, TShiftState shift)
     if (OnKeyUp) OnKeyUp(this, key, shift);
 }
 
+void TControl::KeyPress(wchar_t& key)
+{
+    if (OnKeyPress) OnKeyPress(this, key);
+}
+
 void TControl::DispatchMouse(TMessage& m)
 {
     int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
@@ -878,12 +884,28 @@ void TControl::WndProc(TMessage& m)
         m.WParam = key;
         break;
     }
+    case WM_CHAR: {
+        wchar_t key = wchar_t(m.WParam);
+        KeyPress(key);
+        if (key == 0) { m.Result = 0; return; }
+        m.WParam = key;
+        break;
+    }
     case CN_KEYDOWN: {
         // Focus navigation: Tab and Shift+Tab through the form's tab stops; arrows too.
         TShiftState shift = KeyboardShift();
         WORD key = WORD(m.WParam);
         TForm* form = ParentForm();
-        if (!form || (shift & (ssCtrl | ssAlt))) return;
+        if (!form) return;
+        if (key == VK_RETURN || key == VK_ESCAPE) {
+            // A dialog key: the focused control's own unless it leaves it to the form's
+            // controls (the default or cancel button). A key one of them took is not dispatched,
+            // so it makes no character either.
+            if (Perform(CM_WANTSPECIALKEY, key, m.LParam) == 0 && form->Perform(CM_DIALOGKEY, key, m.LParam) != 0)
+                m.Result = 1;
+            return;
+        }
+        if (shift & (ssCtrl | ssAlt)) return;
         if (key == VK_TAB) {
             form->SelectNext(this, !(shift & ssShift));
             m.Result = 1;

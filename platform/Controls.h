@@ -26,6 +26,13 @@ constexpr UINT CM_MOUSEENTER = CM_BASE + 0x13;
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 0x14;
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 0x19;
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 0x1A;
+// Dialog keys (Enter, Esc) in two steps before dispatch. First the focused control is asked
+// (CM_WANTSPECIALKEY) whether it handles the key itself: a non-zero Result keeps the key for it.
+// Otherwise its form offers the key (CM_DIALOGKEY) to the controls of its tree in turn, until one
+// sets a non-zero Result (it took the key, which then goes no further). Both carry the key in
+// WParam and the key message's LParam (bit 30 set: an auto-repeated key) in LParam.
+constexpr UINT CM_DIALOGKEY = CM_BASE + 0x06;
+constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 0x36;
 // A key message offered to the focused control before dispatch; a non-zero Result keeps it
 // from the window (focus navigation uses it).
 constexpr UINT CN_KEYDOWN = 0xBD00;
@@ -47,6 +54,8 @@ enum class TCursor { Default, Arrow, Hand, IBeam, Wait, Cross, SizeWE, SizeNS, N
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+// A typed character (WM_CHAR); setting Key to 0 swallows it.
+using TKeyPressEvent = std::function<void(TObject* Sender, wchar_t& Key)>;
 
 // Space kept around an aligned control when its AlignWithMargins is on.
 class TMargins : public TPersistent {
@@ -199,6 +208,7 @@ public:
     TMouseEvent OnMouseDown, OnMouseUp;
     TMouseMoveEvent OnMouseMove;
     TKeyEvent OnKeyDown, OnKeyUp;
+    TKeyPressEvent OnKeyPress;
 
     void Loaded() override;
 
@@ -229,6 +239,8 @@ protected:
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void KeyDown(WORD& key, TShiftState shift);
     virtual void KeyUp(WORD& key, TShiftState shift);
+    // A character typed while the control has the focus.
+    virtual void KeyPress(wchar_t& key);
     void BeforeDestruction() override;
 
     // Bounds as they are, without side effects (window moves follow the fields).
@@ -355,6 +367,9 @@ public:
     explicit TPopupMenuBase(TComponent* owner) : TComponent(owner) {}
     // Opens the menu with its top-left corner at a point of the screen.
     virtual void Popup(int screenX, int screenY) = 0;
+    // The width the menu's window has at least (a drop-down button makes it as wide as itself).
+    virtual int MinimumWidth() const = 0;
+    virtual void SetMinimumWidth(int width) = 0;
 };
 
 // The control that owns a window, or nullptr for a window of someone else.

@@ -546,6 +546,24 @@ void CollectTabStops(TControl* parent, std::vector<TControl*>& out)
 }
 } // namespace
 
+namespace {
+// Offers a dialog key to every control below parent, depth first in z-order, until one takes it.
+// A form inside the tree routes its own keys and is left out with its controls.
+LRESULT OfferDialogKey(TControl& parent, WPARAM key, LPARAM keyData)
+{
+    const std::vector<TControl*> children = parent.ControlList();
+    for (TControl* child : children) {
+        const auto& now = parent.ControlList();
+        if (child->IsDestroying() || dynamic_cast<TForm*>(child) ||
+            std::find(now.begin(), now.end(), child) == now.end())
+            continue;
+        if (LRESULT taken = child->Perform(CM_DIALOGKEY, key, keyData)) return taken;
+        if (LRESULT taken = OfferDialogKey(*child, key, keyData)) return taken;
+    }
+    return 0;
+}
+} // namespace
+
 void TForm::SelectNext(TControl* current, bool forward)
 {
     std::vector<TControl*> stops;
@@ -655,6 +673,9 @@ void TForm::WndProc(TMessage& m)
     case WM_CLOSE:
         Close();
         m.Result = 0;
+        return;
+    case CM_DIALOGKEY:
+        m.Result = OfferDialogKey(*this, m.WParam, m.LParam);
         return;
     case WM_GETMINMAXINFO: {
         auto* mm = reinterpret_cast<MINMAXINFO*>(m.LParam);

@@ -161,6 +161,17 @@ TButton::TButton(TComponent* owner) : TCustomControl(owner)
 void TButton::WndProc(TMessage& m)
 {
     switch (m.Msg) {
+    case CM_WANTSPECIALKEY:
+        // Enter on the focused button is its own, not the form's default button's.
+        m.Result = m.WParam == VK_RETURN;
+        return;
+    case WM_KEYDOWN:
+        // A held key clicked at its first press only.
+        if ((m.WParam == VK_RETURN || m.WParam == VK_SPACE) && (m.LParam & (LPARAM(1) << 30))) {
+            m.Result = 0;
+            return;
+        }
+        break;
     case CM_MOUSEENTER: FHover = true; Invalidate(); break;
     case CM_MOUSELEAVE: FHover = false; Invalidate(); break;
     case CM_ENABLEDCHANGED: FHover = FDown = false; break;

@@ -1,4 +1,5 @@
 #include "KitClasses.h"
+#include "Quen.Button.h"
 #include "Quen.CheckBox.h"
 #include "Quen.Controls.h"
 #include "Quen.DrawList.h"
@@ -30,7 +31,8 @@ void RegisterKitClasses()
               &ScrollBar::QNDrawListScrollBar::StaticClassInfo(),
               &DrawList::QNDrawList::StaticClassInfo(),
               &DrawList::QNCustomLinearDrawList::StaticClassInfo(),
-              &DrawList::QNLinearStringsList::StaticClassInfo()})
+              &DrawList::QNLinearStringsList::StaticClassInfo(),
+              &Button::QNButton::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();
