@@ -838,6 +838,12 @@ void TUninstaller::FormCreate(TObject*)
     Varn::Languages::AppLocalizations::Global::TranslateComponent(this, 1);
     SetCaption(WithAppName(Caption()));
     Program_title->SetText(WithAppName(Program_title->Text()));
+    // The page titles wrap to fit the window; the error title's text ends with a line break,
+    // which wrapped lines would turn into two empty lines pushing the title out of its row.
+    auto* errorTitle = Part<Quen::TextBox::QNTextBox>(*this, L"QNTextBox1");
+    std::wstring title = errorTitle->Text();
+    while (!title.empty() && (title.back() == L'\r' || title.back() == L'\n')) title.pop_back();
+    errorTitle->SetText(title);
     Option_RemoveProgramData->SetVisible(FolderExists(AppInfo.AppDataPath));
     // Opened straight on the progress page, the box is never shown, but it is what step 2 reads:
     // it takes the choice of the command line ("--keep-app-data") first.

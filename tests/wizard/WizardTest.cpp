@@ -195,6 +195,33 @@ TEST_F(Wizard, AFileHeldOpenEndsOnTheErrorPageWithOne)
     EXPECT_TRUE(PathExists(held));
 }
 
+// A shortcut that cannot be deleted fails step 1: the error is reported, the ticks wait while the
+// report is open, then steps 2 and 3 run, and the run ends on the Error page with 1.
+TEST_F(Wizard, AFailedStep1IsReportedAndTheRunGoesOnToTheErrorPage)
+{
+    Installed installed = Install({});
+    Platform::KernelHandle link(CreateFileW(installed.desktopLink.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(link);
+    Driver::App app = Open(L"--start");
+    const HWND wizard = app.Window();
+    HWND report = nullptr;
+    ASSERT_TRUE(Driver::WaitFor([&] {
+        for (HWND w : app.Windows())
+            if (w != wizard) report = w;
+        return report != nullptr;
+    }, kRemovalTimeout)) << app.Tree();
+    // While the report is open no further step starts.
+    EXPECT_FALSE(WaitUntil([&] { return !PathExists(installed.exePath); }, 2000));
+    Driver::Keys(report, {VK_RETURN});
+    Driver::Element close = WaitForResult(app);
+    app.Find(By::Prefix(L"The uninstallation process has failed", ROLE_SYSTEM_STATICTEXT));
+    close.Click();
+    EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
+    EXPECT_FALSE(PathExists(installed.installDir));
+    EXPECT_FALSE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.desktopLink));
+}
+
 TEST_F(Wizard, StartKeepDataAutoCloseEndsByItself)
 {
     Installed installed = Install({});
