@@ -1,5 +1,4 @@
 #include "Application.h"
-#include <commctrl.h>
 #include "Controls.h"
 #include "Forms.h"
 #include "Graphics.h"
@@ -104,8 +103,6 @@ void TApplication::Initialize()
     if (FInitialized) return;
     FMainThreadId = GetCurrentThreadId();
     FCom = std::make_unique<ComScope>();
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
     TGdiPlus::Ensure();
     RegisterPlatformClasses();
     FSync = std::make_unique<TUtilityWindow>([](UINT msg, WPARAM, LPARAM, LRESULT& result) {
