@@ -146,12 +146,17 @@ TEST_F(Wizard, ClosedOnWelcomeRemovesNothingAndEndsWithOne)
         const std::wstring exe = installed.neighbourDir + L" Copy\\uninstaller.exe";
         CreateDirectoryW((installed.neighbourDir + L" Copy").c_str(), nullptr);
         ASSERT_TRUE(CopyFileW(UninstallerExe().c_str(), exe.c_str(), FALSE));
-        Driver::App app = Open(c.autoDelete ? L"--auto-delete" : L"", exe);
+        const std::wstring log = installed.neighbourDir + L" Copy\\run.log";
+        Driver::App app = Open((c.autoDelete ? L"--auto-delete --log " : L"--log ") + Quoted(log), exe);
         app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON);
         if (c.altF4) app.Keys({VK_MENU, VK_F4});
         else app.Close();
         EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
         ExpectUntouched(installed);
+        const std::vector<std::string> texts = LogTexts(ReadLog(log));
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().rfind("Exit code 1: not uninstalled, nothing was removed", 0), 0u) << texts.back();
+        DeleteFileW(log.c_str());
         if (c.autoDelete) EXPECT_TRUE(WaitUntil([&] { return !PathExists(exe); }, 20000));
         else EXPECT_TRUE(PathExists(exe));
         DeleteFileW(exe.c_str());
