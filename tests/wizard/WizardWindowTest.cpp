@@ -1,0 +1,94 @@
+// The wizard window inside this process, for what the outside cannot see: where the navigation
+// leads from each page, the caption's name taken literally, the window-update lock and the slide
+// across a close. The application it stands for has a name that no install uses, so the steps
+// that a tick may start find nothing of it to remove.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "Application.h"
+#include "MainUnit.h"
+#include "Quen.Animation.Component.h"
+#include "Quen.Button.h"
+#include "Quen.CheckBox.h"
+#include "Quen.Layouts.h"
+#include "Quen.TextBox.h"
+#include "Quen.ThemeManager.h"
+#include "UpdateLock.h"
+
+using namespace MainUnit;
+
+namespace {
+class WizardWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Quen::ThemeManager::CreateThemeManager();
+        Platform::Application().Initialize();
+        SelectStartLanguage();
+    }
+    void SetUp() override
+    {
+        AppInfo = TAppInfo();
+        // "%s" and "%d" in the name: a caption built as a format would show something else.
+        AppInfo.AppName = L"Test 100% %s %d Wizard";
+        AppInfo.AppDataPath = L"C:\\no-such-folder-of-the-wizard-test";
+        MainUnit::StartPage = 1;   // wingdi.h has a StartPage too
+        CurrentPage = 0;
+        StepIndex = 0;
+        Window = new TUninstaller(nullptr);
+        Window->AfterConstruction();
+    }
+    void TearDown() override
+    {
+        Finishing = true;   // closing must not end the test program
+        delete Window;
+        Window = nullptr;
+        Finishing = false;
+    }
+    TUninstaller* Window = nullptr;
+};
+}
+
+TEST_F(WizardWindow, TheCaptionTakesTheNameAsItStands)
+{
+    EXPECT_EQ(Window->Caption(), L"Test 100% %s %d Wizard Uninstaller");
+    EXPECT_EQ(Window->Program_title->Text(), L"Welcome to the Test 100% %s %d Wizard uninstaller");
+    // No data folder: nothing to offer.
+    EXPECT_FALSE(Window->Option_RemoveProgramData->Visible());
+}
+
+TEST_F(WizardWindow, NavigationLeadsOnlyForwardAndNeverOutOfTheRemovalPage)
+{
+    struct Case { int page; int next; } cases[] = {{1, 3}, {2, 3}, {3, 0}};
+    for (const Case& c : cases) EXPECT_EQ(Window->NextPage(c.page), c.next) << c.page;
+}
+
+TEST_F(WizardWindow, ASlideTakesNextAwayAtOnceAndACloseStopsIt)
+{
+    Window->Show();
+    EXPECT_TRUE(Window->Navigation_Next->Enabled());
+    EXPECT_EQ(CurrentPage, 1);
+    // Welcome to Success: a page change that starts no removal.
+    Platform::TControl* welcome = nullptr;
+    Platform::TControl* success = nullptr;
+    for (int i = 0; i < Window->Panels_Container->ControlCount(); ++i) {
+        Platform::TControl* page = Window->Panels_Container->Controls(i);
+        if (page->Tag() == 1) welcome = page;
+        if (page->Tag() == 4) success = page;
+    }
+    ASSERT_TRUE(welcome && success);
+    Window->SlideInPage(success, welcome);
+    EXPECT_FALSE(Window->Navigation_Next->Enabled());
+    EXPECT_TRUE(Window->PanelAnimate->Running());
+    Window->Close();
+    EXPECT_FALSE(Window->PanelAnimate->Running());
+}
+
+TEST_F(WizardWindow, SettingAPageLeavesNoWindowUpdateLock)
+{
+    Window->Show();
+    Window->SetPage(4);
+    EXPECT_EQ(Platform::TWindowUpdateLock::LockCount(), 0);
+    EXPECT_EQ(CurrentPage, 4);
+    EXPECT_FALSE(Window->QNButton2->Visible());
+    EXPECT_EQ(Window->Navigation_Next->Text(), L"Close");
+}
