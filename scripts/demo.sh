@@ -32,9 +32,11 @@ set +e
 if [ -n "$user_display" ]; then
   echo "== The wizard is open on your display: click through it (Uninstall, then Close)"
   run "$exe"
-  # The program in the install folder ends once its copy runs; the copy's window is the wizard.
-  "$WINE_SERVER" -w
-  code="(see the window)"
+  # The program in the install folder ends once its copy runs; the copy's window is the wizard,
+  # and the demo goes on when it has ended.
+  for _ in $(seq 50); do pgrep -f uninstaller_temp.exe >/dev/null && break; sleep 0.2; done
+  while pgrep -f uninstaller_temp.exe >/dev/null; do sleep 0.5; done
+  code=""
 else
   echo "== No display: the accessibility driver goes through the wizard under Xvfb"
   rm -rf "$build/demo"; mkdir -p "$build/demo"
@@ -42,7 +44,7 @@ else
   code=${PIPESTATUS[0]}
 fi
 set -e
-echo "  exit code: $code"
+[ -n "$code" ] && echo "  exit code: $code"
 echo
 echo "== What is left"
 run "$bin/orbitune_demo_install.exe" report "$(winpath "$root/installed.txt")" | tr -d '\r'
