@@ -92,3 +92,27 @@ TEST_F(WizardWindow, SettingAPageLeavesNoWindowUpdateLock)
     EXPECT_FALSE(Window->QNButton2->Visible());
     EXPECT_EQ(Window->Navigation_Next->Text(), L"Close");
 }
+
+// A click or an Enter queued while Next is taken away (the slide) goes nowhere: the page stays.
+TEST_F(WizardWindow, NextTakesNoInputWhileASlideHasItDisabled)
+{
+    Window->Show();
+    Platform::TControl* welcome = nullptr;
+    Platform::TControl* success = nullptr;
+    for (int i = 0; i < Window->Panels_Container->ControlCount(); ++i) {
+        Platform::TControl* page = Window->Panels_Container->Controls(i);
+        if (page->Tag() == 1) welcome = page;
+        if (page->Tag() == 4) success = page;
+    }
+    Window->Navigation_Next->SetFocus();
+    Window->SlideInPage(success, welcome);
+    ASSERT_FALSE(Window->Navigation_Next->Enabled());
+    const HWND next = Window->Navigation_Next->Handle();
+    PostMessageW(next, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageW(next, WM_KEYUP, VK_RETURN, 0xC01C0001);
+    PostMessageW(next, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    PostMessageW(next, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    Platform::Application().ProcessMessages();
+    EXPECT_EQ(CurrentPage, 1);
+    EXPECT_EQ(StepIndex, 0);
+}
