@@ -859,7 +859,7 @@ bool IsUserInput(UINT msg) noexcept
 
 void TControl::WndProc(TMessage& m)
 {
-    if (IsUserInput(m.Msg) && FHandle && (!FEnabled || !IsWindowVisible(FHandle.Get()))) {
+    if (IsUserInput(m.Msg) && (!FEnabled || !FVisible)) {
         m.Result = 0;
         return;
     }
