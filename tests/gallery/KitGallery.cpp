@@ -96,7 +96,9 @@ public:
         SetBorderStyle(TFormBorderStyle::Single);
         SetBorderIcons(biSystemMenu | biMinimize);
         SetPosition(TPosition::ScreenCenter);
-        SetClientSize(940, 620);
+        // The controls page shows every control in every state: two wide columns.
+        if (options.Page == L"controls") SetClientSize(1240, 740);
+        else SetClientSize(940, 620);
         Root = new Quen::Layouts::QNLayout(this);
         Root->SetParent(this);
         Root->SetAlign(TAlign::Client);
