@@ -240,7 +240,7 @@ struct TButtonRow {
 };
 
 // Every kind of button in every state, a row per kind; each button's caption is its state. The
-// normal and checked ones are live: a click names itself in the line below the grid.
+// normal and checked ones are live: the line below the grid counts their clicks and names the last.
 void BuildButtonSection(TForm& form, TControl& column)
 {
     const TButtonRow rows[] = {
@@ -258,8 +258,12 @@ void BuildButtonSection(TForm& form, TControl& column)
                                   TShownState::Disabled, TShownState::Focused, TShownState::Checked};
     constexpr int LabelWidth = 98, CellWidth = 114, RowHeight = 38, IconRowHeight = 72;
     AddHeading(form, column, L"Buttons: each kind in every state");
-    // The line that names the last click; it is made below the grid.
-    auto last = std::make_shared<QNTextBox*>(nullptr);
+    // The line that counts the clicks and names the last one; it is made below the grid.
+    struct TClicks {
+        QNTextBox* Line = nullptr;
+        int Count = 0;
+    };
+    auto clicks = std::make_shared<TClicks>();
     for (const TButtonRow& row : rows) {
         // An icon with a caption stands above it.
         const bool stacked = row.Glyph && !row.IconOnly;
@@ -285,15 +289,17 @@ void BuildButtonSection(TForm& form, TControl& column)
             b->SetBounds(LabelWidth + i * CellWidth, 3, CellWidth - 4, height - 6);
             if (state == TShownState::Checked) b->SetChecked(true);
             const std::wstring what = std::wstring(row.Name) + L", " + StateName(state);
-            b->OnClick = [last, what](TObject*) {
-                if (*last) (*last)->SetText(L"Last click: " + what);
+            b->OnClick = [clicks, what](TObject*) {
+                ++clicks->Count;
+                if (clicks->Line)
+                    clicks->Line->SetText(L"Clicks: " + std::to_wstring(clicks->Count) + L", the last on " + what);
             };
             b->SetParent(line);
             Stage(*b, state);
         }
     }
     QNLayout* clicked = AddLayout(form, column, TAlign::Top, 26, QNBackgroundColor::Background);
-    *last = AddText(form, *clicked, L"Last click: none yet", RECT{0, 0, 600, 26}, true);
+    clicks->Line = AddText(form, *clicked, L"Clicks: none yet", RECT{0, 0, 600, 26}, true);
 }
 
 // Check boxes: the three check states, live (each says its state, and a click, Space or Enter

@@ -208,6 +208,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
         auto* form = Application().CreateForm<TGalleryForm>(nullptr, options);
         if (!form->HasContent) return 2;   // a page with nothing on it yet
         Trace(options, "form made");
+        // A photograph shows the states the page puts its controls in, not one the pointer
+        // happens to give a control it rests on.
+        if (!options.Screenshot.empty()) SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         form->Show();
         Trace(options, "form shown");
         if (options.Trace) {
