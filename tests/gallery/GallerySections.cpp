@@ -184,19 +184,30 @@ using Quen::Types::QNProgressKind;
 using Quen::Types::QNStandardIconType;
 
 // A kit control put into a state that the pointer or the keyboard would give it: hover and
-// pressed through the base's own state machine (so it looks exactly as it would), and the focus
-// line that otherwise only the one control with the keyboard focus shows. Staged controls are
-// no tab stops: they stand for a state, the live ones beside them are there to be used.
+// pressed through the base's own state machine (so it looks exactly as it would), kept while
+// the pointer comes and goes, and the focus line that otherwise only the one control with the
+// keyboard focus shows. Staged controls are no tab stops: they stand for a state, the live ones
+// beside them are there to be used.
 template <class T> class TStaged : public T {
 public:
     using T::T;
-    void Stage(QNControlState state) { this->SetInteraction(state, true); }
+    void Stage(QNControlState state)
+    {
+        FPinned = state;
+        this->SetInteraction(state, true);
+    }
     void StageFocusLine() { FFocusLine = true; }
 
 protected:
     bool FocusLineShown() const noexcept override { return FFocusLine || T::FocusLineShown(); }
+    void InteractionStateChanged(QNControlState state) override
+    {
+        if (FPinned != QNControlState::None && state != FPinned) this->SetInteraction(FPinned, true, false);
+        else T::InteractionStateChanged(state);
+    }
 
 private:
+    QNControlState FPinned = QNControlState::None;
     bool FFocusLine = false;
 };
 

@@ -160,6 +160,13 @@ TEST(KitGallery, AButtonTheCheckBoxAndTheListAnswerRealInput)
     app.Find(L"Normal buttons").Find(L"Disabled", ROLE_SYSTEM_PUSHBUTTON).Click();
     app.Find(L"Accent buttons").Find(L"Normal", ROLE_SYSTEM_PUSHBUTTON).Click();
     EXPECT_TRUE(last.WaitName(L"Clicks: 3, the last on Accent, Normal")) << last.Name();
+    // A button shown pressed stays so when the pointer comes and goes, and still clicks.
+    Driver::Element pressed = app.Find(L"Accent buttons").Find(L"Pressed", ROLE_SYSTEM_PUSHBUTTON);
+    pressed.Click();
+    EXPECT_TRUE(last.WaitName(L"Clicks: 4, the last on Accent, Pressed")) << last.Name();
+    app.Find(L"Accent buttons").Find(L"Hover", ROLE_SYSTEM_PUSHBUTTON).Click();
+    EXPECT_TRUE(last.WaitName(L"Clicks: 5, the last on Accent, Hover")) << last.Name();
+    EXPECT_TRUE(pressed.Has(STATE_SYSTEM_PRESSED)) << Driver::StateText(pressed.State());
     app.Close();
     EXPECT_TRUE(app.WaitExit(10000).has_value());
 }
