@@ -340,8 +340,9 @@ void BuildCheckSection(TForm& form, TControl& column)
         say(c);
         c->OnChangeValue = say;
     }
+    // Hover and press tint the accent of a box that is checked; an empty box looks the same.
     const std::pair<TShownState, QNCheckBoxState> staged[] = {
-        {TShownState::Hover, QNCheckBoxState::Unchecked}, {TShownState::Pressed, QNCheckBoxState::Checked},
+        {TShownState::Hover, QNCheckBoxState::Checked}, {TShownState::Pressed, QNCheckBoxState::Checked},
         {TShownState::Disabled, QNCheckBoxState::Checked}, {TShownState::Focused, QNCheckBoxState::Unchecked}};
     int x = 0;
     for (auto [shown, state] : staged) {
