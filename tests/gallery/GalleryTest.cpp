@@ -2,7 +2,9 @@
 // and role in the accessible tree, one clicked with real input, another reached and pressed with
 // the keyboard alone.
 #include <gtest/gtest.h>
+#include <iterator>
 #include <utility>
+#include <vector>
 #include "Errors.h"
 #include "OrbituneFixture.h"
 #include "TestDriver.h"
@@ -41,9 +43,11 @@ TEST(KitGallery, AScreenReaderFindsItsControlsAndTheyAnswerInputAndKeys)
 }
 
 namespace {
-// The gallery's controls page, started afresh.
+// The gallery's controls page, started afresh, with the pointer away from it: the states a
+// control shows are the page's, not the pointer's.
 Driver::App ControlsPage()
 {
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     Driver::App app = Driver::App::Start(Gallery(), L"--no-animation --page controls");
     app.WaitWindow(L"Kit gallery");
     return app;
@@ -63,51 +67,100 @@ bool TabTo(const Driver::App& app, const Driver::Element& element)
 TEST(KitGallery, AScreenReaderFindsEveryControlOfTheControlsPageAndReadsItsState)
 {
     Driver::App app = ControlsPage();
-    // Each control by its name and role, and the states it is shown in.
+    // Each control by its name and role, and the states it is shown in: set must be set, clear
+    // clear.
     struct Wanted {
-        const wchar_t* group;
-        const wchar_t* name;
+        std::wstring group;         // the named group it is in, or none
+        std::wstring name;
         long role;
         DWORD set, clear;
     };
-    const Wanted controls[] = {
-        {L"Normal buttons", L"Normal", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_FOCUSABLE, STATE_SYSTEM_UNAVAILABLE},
-        {L"Accent buttons", L"Pressed", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_PRESSED, 0},
-        {L"Normal buttons", L"Disabled", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_FOCUSABLE},
-        {L"Toggle buttons", L"Normal", ROLE_SYSTEM_PUSHBUTTON, 0, STATE_SYSTEM_CHECKED},
-        {L"Toggle buttons", L"Checked", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_CHECKED, 0},
-        {L"Flat toggle buttons", L"Checked", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_CHECKED, 0},
-        // The menu button shows an icon alone; its caption is still what a screen reader reads.
-        {L"Menu buttons", L"Hover", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_HASPOPUP, 0},
-        {L"Link buttons", L"Focused", ROLE_SYSTEM_LINK, STATE_SYSTEM_LINKED, 0},
-        {L"Flat buttons", L"Normal", ROLE_SYSTEM_PUSHBUTTON, 0, 0},
-        {L"Icon buttons", L"Normal", ROLE_SYSTEM_PUSHBUTTON, 0, 0},
-        {L"Check boxes", L"Unchecked", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_FOCUSABLE, STATE_SYSTEM_CHECKED | STATE_SYSTEM_MIXED},
-        {L"Check boxes", L"Checked", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_CHECKED, STATE_SYSTEM_MIXED},
-        {L"Check boxes", L"Mixed", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_MIXED, 0},
-        {L"Check boxes", L"Disabled", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_CHECKED | STATE_SYSTEM_UNAVAILABLE, 0},
-        {nullptr, L"Progress at 33 %", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 0},
-        {nullptr, L"Indeterminate", ROLE_SYSTEM_PROGRESSBAR, 0, 0},
-        {nullptr, L"Plain text", ROLE_SYSTEM_STATICTEXT, 0, STATE_SYSTEM_FOCUSABLE},
-        {nullptr, L"Clicks: none yet", ROLE_SYSTEM_STATICTEXT, 0, 0},
-        {nullptr, L"Delete", ROLE_SYSTEM_GRAPHIC, 0, STATE_SYSTEM_FOCUSABLE},
-        {nullptr, L"Warning", ROLE_SYSTEM_GRAPHIC, 0, 0},
-        {nullptr, L"Logo", ROLE_SYSTEM_GRAPHIC, 0, 0},
-        {nullptr, L"Running programs", ROLE_SYSTEM_LIST, STATE_SYSTEM_FOCUSABLE, 0},
-        {L"Running programs", L"Orbitune Helper.exe", ROLE_SYSTEM_LISTITEM, STATE_SYSTEM_SELECTED, 0},
-        {L"Several at once", L"A longer line, number 3", ROLE_SYSTEM_LISTITEM, STATE_SYSTEM_SELECTED, 0},
-        {nullptr, L"Expanded across", ROLE_SYSTEM_SCROLLBAR, 0, 0},
+    std::vector<Wanted> controls;
+    // The buttons: a row per kind, a button per state named by it. Staged states are no tab stops.
+    constexpr DWORD Focusable = STATE_SYSTEM_FOCUSABLE, Hot = STATE_SYSTEM_HOTTRACKED;
+    struct Shown {
+        const wchar_t* name;
+        DWORD set, clear;
     };
+    const Shown shown[] = {
+        {L"Normal", Focusable, Hot | STATE_SYSTEM_PRESSED | STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_CHECKED},
+        {L"Hover", Hot, Focusable | STATE_SYSTEM_PRESSED},
+        {L"Pressed", Hot | STATE_SYSTEM_PRESSED, Focusable},
+        {L"Disabled", STATE_SYSTEM_UNAVAILABLE, Focusable | Hot},
+        {L"Focused", 0, Focusable | Hot},
+    };
+    struct Row {
+        const wchar_t* group;
+        long role;
+        DWORD kind;    // the state bits of the kind
+        bool checkable;
+    };
+    const Row rows[] = {{L"Normal buttons", ROLE_SYSTEM_PUSHBUTTON, 0, false},
+                        {L"Accent buttons", ROLE_SYSTEM_PUSHBUTTON, 0, false},
+                        {L"Toggle buttons", ROLE_SYSTEM_PUSHBUTTON, 0, true},
+                        {L"Flat toggle buttons", ROLE_SYSTEM_PUSHBUTTON, 0, true},
+                        // Its caption is hidden behind its icon; a screen reader still reads it.
+                        {L"Menu buttons", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_HASPOPUP, true},
+                        {L"Link buttons", ROLE_SYSTEM_LINK, STATE_SYSTEM_LINKED, false},
+                        {L"Flat buttons", ROLE_SYSTEM_PUSHBUTTON, 0, false},
+                        {L"Icon buttons", ROLE_SYSTEM_PUSHBUTTON, 0, false}};
+    for (const Row& row : rows) {
+        for (const Shown& state : shown) controls.push_back({row.group, state.name, row.role, state.set | row.kind, state.clear});
+        if (row.checkable)
+            controls.push_back({row.group, L"Checked", row.role, STATE_SYSTEM_CHECKED | Focusable | row.kind, Hot});
+    }
+    const Wanted others[] = {
+        {L"Check boxes", L"Unchecked", ROLE_SYSTEM_CHECKBUTTON, Focusable, STATE_SYSTEM_CHECKED | STATE_SYSTEM_MIXED},
+        {L"Check boxes", L"Checked", ROLE_SYSTEM_CHECKBUTTON, Focusable | STATE_SYSTEM_CHECKED, STATE_SYSTEM_MIXED},
+        {L"Check boxes", L"Mixed", ROLE_SYSTEM_CHECKBUTTON, Focusable | STATE_SYSTEM_MIXED, STATE_SYSTEM_CHECKED},
+        {L"Check boxes", L"Hover", ROLE_SYSTEM_CHECKBUTTON, Hot | STATE_SYSTEM_CHECKED, Focusable},
+        {L"Check boxes", L"Pressed", ROLE_SYSTEM_CHECKBUTTON, Hot | STATE_SYSTEM_CHECKED, Focusable},
+        {L"Check boxes", L"Disabled", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_CHECKED | STATE_SYSTEM_UNAVAILABLE, Focusable},
+        {L"Check boxes", L"Focused", ROLE_SYSTEM_CHECKBUTTON, 0, STATE_SYSTEM_CHECKED | Focusable},
+        {L"", L"Progress at 0 %", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 0},
+        {L"", L"Progress at 33 %", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 0},
+        {L"", L"Progress at 100 %", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 0},
+        {L"", L"Paused at 60 %", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 0},
+        {L"", L"Error at 80 %", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 0},
+        {L"", L"Indeterminate", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 0},
+        {L"", L"Clicks: none yet", ROLE_SYSTEM_STATICTEXT, 0, Focusable},
+        {L"", L"Plain text", ROLE_SYSTEM_STATICTEXT, 0, Focusable},
+        {L"", L"Accent text", ROLE_SYSTEM_STATICTEXT, 0, Focusable},
+        {L"", L"A line too long for its place is cut off", ROLE_SYSTEM_STATICTEXT, 0, Focusable},
+        {L"", L"Delete", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Favourite", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Accept", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Cancel", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Checkmark", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Error", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Question", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Information", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Warning", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Star", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"No icon", ROLE_SYSTEM_GRAPHIC, 0, Focusable},
+        {L"", L"Logo", ROLE_SYSTEM_GRAPHIC, STATE_SYSTEM_READONLY, 0},
+        {L"", L"Running programs", ROLE_SYSTEM_LIST, Focusable, STATE_SYSTEM_MULTISELECTABLE},
+        {L"Running programs", L"Orbitune Helper.exe", ROLE_SYSTEM_LISTITEM, STATE_SYSTEM_SELECTED, 0},
+        {L"Running programs", L"Orbitune.exe", ROLE_SYSTEM_LISTITEM, STATE_SYSTEM_SELECTABLE, STATE_SYSTEM_SELECTED},
+        {L"", L"Several at once", ROLE_SYSTEM_LIST, Focusable | STATE_SYSTEM_MULTISELECTABLE, 0},
+        {L"Several at once", L"A longer line, number 3", ROLE_SYSTEM_LISTITEM, STATE_SYSTEM_SELECTED, 0},
+        {L"Several at once", L"A longer line, number 2", ROLE_SYSTEM_LISTITEM, 0, STATE_SYSTEM_SELECTED},
+        {L"", L"Expanded", ROLE_SYSTEM_SCROLLBAR, 0, 0},
+        {L"", L"At rest", ROLE_SYSTEM_SCROLLBAR, 0, 0},
+        {L"", L"Expanded across", ROLE_SYSTEM_SCROLLBAR, 0, 0},
+        {L"", L"At rest across", ROLE_SYSTEM_SCROLLBAR, 0, 0},
+    };
+    controls.insert(controls.end(), std::begin(others), std::end(others));
     RECT window;
     GetWindowRect(app.Window(), &window);
     // One reading of the whole tree: every question below is answered from it.
     const Driver::Node tree = Driver::Element::FromWindow(app.Window()).Snapshot();
-    auto find = [&tree](const wchar_t* group, const std::wstring& name, long role) -> const Driver::Node* {
-        const Driver::Node* within = group ? tree.Find(Driver::By::Name(group)) : &tree;
+    auto find = [&tree](const std::wstring& group, const std::wstring& name, long role) -> const Driver::Node* {
+        const Driver::Node* within = group.empty() ? &tree : tree.Find(Driver::By::Name(group));
         return within ? within->Find(Driver::By::Name(name, role)) : nullptr;
     };
     for (const Wanted& w : controls) {
-        SCOPED_TRACE(testing::Message() << (w.group ? Platform::ToUtf8(w.group) : "") << " / " << Platform::ToUtf8(w.name));
+        SCOPED_TRACE(Platform::ToUtf8(w.group + L" / " + w.name));
         const Driver::Node* e = find(w.group, w.name, w.role);
         ASSERT_NE(e, nullptr) << tree.Text();
         EXPECT_EQ(e->state & w.set, w.set) << Driver::StateText(e->state);
@@ -121,7 +174,7 @@ TEST(KitGallery, AScreenReaderFindsEveryControlOfTheControlsPageAndReadsItsState
         {L"Progress at 0 %", L"0%"},  {L"Progress at 33 %", L"33%"}, {L"Progress at 100 %", L"100%"},
         {L"Paused at 60 %", L"60%"}, {L"Error at 80 %", L"80%"},    {L"Indeterminate", L""}};
     for (auto [name, value] : values) {
-        const Driver::Node* bar = find(nullptr, name, ROLE_SYSTEM_PROGRESSBAR);
+        const Driver::Node* bar = find(L"", name, ROLE_SYSTEM_PROGRESSBAR);
         ASSERT_NE(bar, nullptr) << Platform::ToUtf8(name);
         EXPECT_EQ(bar->value, value) << name;
     }
