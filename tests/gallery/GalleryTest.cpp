@@ -1,6 +1,6 @@
 // The gallery from outside, as a screen reader and a user work it: its kit controls found by name
-// and role in the accessible tree, one clicked with real input, another reached and pressed with
-// the keyboard alone.
+// and role in the accessible tree with the states and values they show, clicked with real input,
+// and reached and worked with the keyboard alone.
 #include <gtest/gtest.h>
 #include <iterator>
 #include <utility>

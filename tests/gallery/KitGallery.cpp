@@ -1,5 +1,6 @@
 // The kit gallery: a kit form with nested layouts, opaque and translucent kit controls, the
-// custom title bar and a running animation, to look at and to measure.
+// custom title bar and a running animation, to look at and to measure; its controls page shows
+// every kit control in every state, labelled.
 //   kitgallery [--page kit|controls] [--no-animation] [--screenshot FILE]
 //              [--first-frame-event NAME] [--bench-slide] [--bench-idle SECONDS]
 // --screenshot saves the window as a PNG once it has painted, then ends. --first-frame-event
