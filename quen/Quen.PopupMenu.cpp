@@ -841,7 +841,7 @@ void QNPopupComponent::BeforeDestruction()
         // Inside one of its own messages the window goes on the next turn of the loop.
         if (form->FInMessage > 0) {
             form->Hide();
-            ReleaseComponent(form);
+            form->Release();
         } else {
             form->Free();
         }
@@ -1045,7 +1045,7 @@ void QNPopupComponent::ShowPopupWindow(POINT Point, int FlipX)
 
     FCanCloseWhenLoseFocus = true;
     FPopupInitializing = true;
-    FForm->SetAlphaBlendValue(0);
+    SetWindowOpacity(0);
     FForm->SetBounds(FPlacement.Position.x, FPlacement.Position.y, FNormalWidth, FNormalHeight);
     FForm->Show();
     SetWindowPos(FForm->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -1057,6 +1057,20 @@ void QNPopupComponent::ShowPopupWindow(POINT Point, int FlipX)
     StartOpenAnimation();
 }
 
+void QNPopupComponent::SetWindowOpacity(int Value)
+{
+    if (!FForm) return;
+    // Fully opaque, the window keeps only its colour key: a constant alpha on top of it makes
+    // some systems (Wine without a compositor) show the keyed corners black.
+    if (Value >= 255) {
+        FForm->SetAlphaBlendValue(255);
+        FForm->SetAlphaBlend(false);
+        return;
+    }
+    FForm->SetAlphaBlend(true);
+    FForm->SetAlphaBlendValue(Value);
+}
+
 void QNPopupComponent::StartOpenAnimation()
 {
     FAnim->Stop();
@@ -1066,7 +1080,7 @@ void QNPopupComponent::StartOpenAnimation()
     switch (FAnimType) {
     case QNAnimateSelection::Instant:
         FForm->SetBounds(left, top, w, h);
-        FForm->SetAlphaBlendValue(255);
+        SetWindowOpacity(255);
         FGlassBlur->Redraw(true);
         return;
     case QNAnimateSelection::Opacity:
@@ -1092,10 +1106,10 @@ void QNPopupComponent::AnimationStep(int Value)
     const int left = FPlacement.Position.x, top = FPlacement.Position.y;
     switch (FAnimType) {
     case QNAnimateSelection::Instant:
-        FForm->SetAlphaBlendValue(255);
+        SetWindowOpacity(255);
         return;
     case QNAnimateSelection::Opacity:
-        FForm->SetAlphaBlendValue(std::clamp(Value, 0, 255));
+        SetWindowOpacity(std::clamp(Value, 0, 255));
         return;
     case QNAnimateSelection::Linear:
     case QNAnimateSelection::Square: {
@@ -1105,7 +1119,7 @@ void QNPopupComponent::AnimationStep(int Value)
                               : w;
         const int y = FAnimGoesUpwards ? top + h - height : top;
         FForm->SetBounds(left, y, std::min(width, w), height);
-        FForm->SetAlphaBlendValue(255);
+        SetWindowOpacity(255);
         break;
     }
     }
@@ -1254,7 +1268,12 @@ void QNPopupComponent::SetHover(int Index, bool fromKeyboard)
 void QNPopupComponent::MouseMoveAt(int X, int Y)
 {
     const int index = EntryAt(POINT{X, Y});
-    if (index == FHoverOver) return;
+    if (index == FHoverOver) {
+        // The entry highlighted at the opening: reaching it with the mouse opens its submenu.
+        QNPopupItem* item = GetMenuItem(index);
+        if (item && item->HasItems() && !item->IsMenuOpen()) OpenSubmenu(index);
+        return;
+    }
     if (index >= 0) {
         QNPopupItem* item = GetMenuItem(index);
         const int open = OpenSubmenuIndex();
@@ -1422,7 +1441,7 @@ void QNPopupComponent::CloseWindowsForward(bool CloseSelf, bool FreeMem)
         form->FMenu = nullptr;
         if (FGlassBlur) FGlassBlur->FMenu = nullptr;
         FGlassBlur = nullptr;
-        ReleaseComponent(form);
+        form->Release();
     }
 }
 

@@ -286,6 +286,7 @@ private:
     void ApplyLayout(const QNMenuLayout& layout);
     void StartOpenAnimation();
     void AnimationStep(int Value);
+    void SetWindowOpacity(int Value);
     void PaintMenu();
     void SetHover(int Index, bool fromKeyboard);
     void EnsureHoverShown();

@@ -30,6 +30,7 @@ protected:
             CreateDirectoryW((Root + part).c_str(), nullptr);
         Wallpaper = Root + L"\\Microsoft\\Windows\\Themes\\TranscodedWallpaper";
         Hooks().AppDataFolder = [this] { return Root; };
+        Hooks().WindowsVersion = [] { return 10.0f; };
         ReleasePictures();
         Form = ShownForm(400, 300, 0x00404040);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 #include "Application.h"
 #include "ControlsSupport.h"
+#include "Quen.BlurMaterial.h"
 #include "Quen.Button.h"
 #include "Quen.PopupMenu.h"
 #include "Quen.ThemeManager.h"
@@ -103,7 +104,7 @@ TEST_F(MenuWindow, ADropDownButtonOpensItsMenuBelowItselfMeasuredAtEveryOpening)
     Menu->OnBeforePopup = [&](TObject*, bool&, POINT) {
         ++openings;
         Menu->Items()->Clear();
-        for (int i = 0; i < openings + 1; ++i) Add(*Menu, std::wstring(size_t(10 * openings), L'W') + std::to_wstring(i));
+        for (int i = 0; i < openings + 1; ++i) Add(*Menu, std::wstring(size_t(5 * openings), L'W') + std::to_wstring(i));
         Menu->Items()->GetItem(0)->SetChecked(true);
     };
     int popups = 0;
@@ -261,8 +262,7 @@ TEST_F(MenuWindow, AClickOutsideOrTheFocusElsewhereClosesTheWholeChain)
     };
 
     openChain();
-    PostMessageW(Form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(500, 400));
-    PostMessageW(Form->Handle(), WM_LBUTTONUP, 0, At(500, 400));
+    Driver::ClickAt(Form->Handle(), POINT{500, 400});
     EXPECT_TRUE(PumpUntil([&] { return !Menu->IsMenuOpen() && !more->IsMenuOpen(); }));
 
     openChain();
@@ -417,12 +417,12 @@ TEST_F(MenuWindow, PhotographsInLightAndDark)
     ASSERT_TRUE(Varn::Windows::LoadFontResource(L"font_segoe"));
     auto& manager = Quen::ThemeManager::ThemeManager();
     manager.IconFont = L"Segoe Fluent Icons";
-    QNPopupItem* open = Add(*Menu, L"Open file");
-    open->SetShortcut(L"Ctrl+O");
-    open->Image()->SetSelectSegoe(L"\xE8E5");
+    QNPopupItem* open = Add(*Menu, L"Copy");
+    open->SetShortcut(L"Ctrl+C");
+    open->Image()->SetSelectSegoe(L"\xE8C8");
     open->Image()->SetEnabled(true);
-    QNPopupItem* save = Add(*Menu, L"Save");
-    save->Image()->SetSelectSegoe(L"\xE74E");
+    QNPopupItem* save = Add(*Menu, L"Add to favourites");
+    save->Image()->SetSelectSegoe(L"\xE734");
     save->Image()->SetEnabled(true);
     save->SetIsDefault(true);
     Add(*Menu, L"-");
@@ -443,6 +443,8 @@ TEST_F(MenuWindow, PhotographsInLightAndDark)
         Form->SetColor(dark ? 0x00202020 : 0x00F3F3F3);
         Form->Invalidate();
         Menu->UpdateTheme(true);
+        Pump(30);
+        Quen::BlurMaterial::ReleasePictures();   // a backdrop of this theme's window
         Menu->Popup(60, 60);
         ASSERT_TRUE(Opened(*Menu));
         Key(*Menu, VK_END);
