@@ -21,6 +21,16 @@ std::wstring TargetExe()
     return path.substr(0, path.find_last_of(L'\\') + 1) + L"MenuTarget.exe";
 }
 
+// The process's peak working set in MB, 0 when it cannot be read.
+double PeakWorkingSetMB(const App& app)
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    Platform::KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, app.Pid()));
+    if (!process.Valid() || !GetProcessMemoryInfo(process.Get(), &counters, sizeof(counters))) return 0;
+    return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
 Element OpenMenu(App& app)
 {
     app.Find(L"Language", ROLE_SYSTEM_PUSHBUTTON).Click();
@@ -33,6 +43,8 @@ TEST(MenuDriver, ADropDownButtonsMenuIsReadAndChosenByMouseAndByKeyboard)
 {
     App app = App::Start(TargetExe());
     app.WaitWindow(L"Menu target:");
+    ASSERT_TRUE(app.Find(L"Language", ROLE_SYSTEM_PUSHBUTTON).Valid());
+    const double before = PeakWorkingSetMB(app);
 
     Element popup = OpenMenu(app);
     Element english = popup.Find(L"English", ROLE_SYSTEM_MENUITEM);
@@ -66,13 +78,11 @@ TEST(MenuDriver, ADropDownButtonsMenuIsReadAndChosenByMouseAndByKeyboard)
     app.Keys(VK_ESCAPE);
     EXPECT_TRUE(WaitFor([&] { return !app.FindNow(By::Role(ROLE_SYSTEM_MENUPOPUP)).Valid(); }));
 
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    Platform::KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, app.Pid()));
-    ASSERT_TRUE(process.Valid());
-    ASSERT_TRUE(GetProcessMemoryInfo(process.Get(), &counters, sizeof(counters)));
-    std::printf("menu target peak working set: %.1f MB\n", double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0));
-    EXPECT_LT(counters.PeakWorkingSetSize, size_t(80) * 1024 * 1024);
+    // The menu's windows and its shared backdrop add little to what the program had before.
+    const double after = PeakWorkingSetMB(app);
+    std::printf("menu target peak working set: %.1f MB before the menu opened, %.1f MB after\n", before, after);
+    ASSERT_GT(after, 0);
+    EXPECT_LT(after - before, 16.0);
     app.Close();
     EXPECT_TRUE(app.WaitExit().has_value());
 }
