@@ -276,6 +276,7 @@ int DetectFileKind(const std::wstring& Path)
 
 RECT VirtualDesktopRect()
 {
+    if (Hooks().DesktopRect) return Hooks().DesktopRect();
     const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
     return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }

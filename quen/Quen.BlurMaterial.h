@@ -32,6 +32,7 @@ enum class TWallpaperStyle { wsFill, wsFit, wsStretch, wsTile, wsCenter, wsSpan 
 struct QNBlurHooks {
     std::function<std::wstring()> AppDataFolder;   // the per-user AppData folder
     std::function<float()> WindowsVersion;
+    std::function<RECT()> DesktopRect;             // the virtual desktop (a changed monitor layout)
 };
 QNBlurHooks& Hooks();
 

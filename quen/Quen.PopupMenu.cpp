@@ -1035,13 +1035,16 @@ void QNPopupComponent::ShowPopupWindow(POINT Point, int FlipX)
     FFlipX = FlipX;
     FScrollOffset = 0;
     if (!FForm) CreatePopupWindow();
-    const QNPopupComponent* root = Root();
-    FGlassBlur->SetVersion(root->FFlatMenu ? QNBlurVersion::None : QNBlurVersion::Screenshot);
+    const QNBlurVersion version = Root()->FFlatMenu ? QNBlurVersion::None : QNBlurVersion::Screenshot;
+    if (FGlassBlur->Version() != version) FGlassBlur->SetVersion(version);
     FHoverOver = NearestSelectable(MeasureRows(), FHoverOver);
     UpdateVisibleItems();
     EnsureHoverShown();
     // The backdrop is taken while the window is still hidden, so it never shows the menu itself.
-    FGlassBlur->SyncroniseImage();
+    // A menu opened again while it was open keeps its backdrop: the window it just hid may still
+    // be on the screen for a frame.
+    if (!FKeepBackdrop) FGlassBlur->SyncroniseImage();
+    FKeepBackdrop = false;
 
     FCanCloseWhenLoseFocus = true;
     FPopupInitializing = true;
@@ -1526,7 +1529,10 @@ void QNPopupMenu::PopupAtPoint(POINT Point)
     bool canPopup = true;
     if (OnBeforePopup) OnBeforePopup(this, canPopup, Point);
     if (!canPopup) return;
-    if (IsMenuOpen()) CloseMenu(false);
+    if (IsMenuOpen()) {
+        CloseMenu(false);
+        FKeepBackdrop = true;
+    }
     ShowPopupWindow(Point, Point.x);
     if (OnPopup) OnPopup(this);
 }

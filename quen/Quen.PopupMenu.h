@@ -328,6 +328,7 @@ private:
     QNMenuLayout FLayout;
     int FFullHeight = 0;
     bool FUpdatingTheme = false;
+    bool FKeepBackdrop = false;
 };
 
 class QNPopupItem : public QNPopupComponent {

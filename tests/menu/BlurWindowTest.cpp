@@ -1,8 +1,9 @@
 // The blur material on real windows: without a wallpaper it paints its background colour (not
 // black), a wallpaper file gives a plain picture of the desktop and a blurred one kept at a tenth
 // of its size, a file that cannot be decoded leaves the previous pictures and clears the building
-// flag, the screenshot is built once within two seconds and kept reduced, and in timer mode the
-// material redraws only when its picture or its place changed.
+// flag, the screenshot is built once within two seconds and kept reduced, the pictures follow a
+// change of the monitor layout, and in timer mode the material redraws only when its picture or
+// its place changed.
 #include <string>
 #include <vector>
 #include "Application.h"
@@ -126,6 +127,36 @@ TEST_F(BlurWindow, TheScreenshotIsBuiltOnceWithinTwoSecondsAndKeptReduced)
     QNBlurMaterial* other = NewMaterial(QNBlurVersion::Screenshot);
     EXPECT_EQ(ScreenshotPicture().Generation, generation);
     other->Free();
+}
+
+TEST_F(BlurWindow, ThePicturesFollowAChangeOfTheMonitorLayout)
+{
+    QNBlurMaterial* m = NewMaterial(QNBlurVersion::Screenshot);
+    const uint32_t shots = ScreenshotPicture().Generation;
+    const RECT real = VirtualDesktopRect();
+    // A monitor of 1920 pixels joins on the left: the desktop's origin moves left of the primary.
+    const RECT wider{real.left - 1920, real.top, real.right, real.bottom};
+    Hooks().DesktopRect = [wider] { return wider; };
+    m->SyncroniseImage();   // within two seconds of the last build, yet built again
+    EXPECT_EQ(ScreenshotPicture().Generation, shots + 1);
+    EXPECT_EQ(ScreenshotPicture().Desktop.left, wider.left);
+    EXPECT_EQ(ScreenshotPicture().Bitmap->Width(), (wider.right - wider.left) / 8);
+
+    WriteWallpaper(0x0000FF);
+    m->SetVersion(QNBlurVersion::WallpaperBlurred);
+    ASSERT_TRUE(BlurredWallpaperPicture().Exists());
+    const uint32_t walls = BlurredWallpaperPicture().Generation;
+    EXPECT_EQ(WallpaperPicture().Bitmap->Width(), wider.right - wider.left);
+    // The primary monitor's wallpaper lies right of the new one in the picture: the material,
+    // on the primary monitor, still shows it (the plain picture: the blurred one is darkened
+    // near the new monitor's black).
+    m->SetEnableTinting(false);
+    m->SetVersion(QNBlurVersion::Wallpaper);
+    EXPECT_TRUE(NearColor(BufferPixel(m->FrontBuffer(), 100, 75), 0x0000FF, 8));
+    Hooks().DesktopRect = nullptr;
+    m->SyncroniseImage();
+    EXPECT_EQ(BlurredWallpaperPicture().Generation, walls + 1);
+    EXPECT_EQ(WallpaperPicture().Bitmap->Width(), real.right - real.left);
 }
 
 TEST_F(BlurWindow, InTimerModeItRedrawsOnlyWhenThePictureOrItsPlaceChanged)

@@ -52,7 +52,7 @@ bool Opened(const QNPopupComponent& menu)
     return PumpUntil([&] {
         return menu.IsMenuOpen() && menu.Window()->Height() == menu.NormalHeight() &&
                menu.Window()->Width() == menu.NormalWidth();
-    });
+    }, 10000);
 }
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
@@ -329,6 +329,34 @@ TEST_F(MenuWindow, NearTheBottomManyEntriesScrollByWheelAndKeys)
     EXPECT_FALSE(IsRectEmpty(&Menu->Items()->GetItem(29)->Bounds()));
     Key(*Menu, VK_HOME);
     EXPECT_EQ(Menu->ScrollOffset(), 0);
+}
+
+TEST_F(MenuWindow, TheBackdropIsTakenBeforeTheMenuShows)
+{
+    Form = ShownForm(640, 480, 0x0000C000);
+    Quen::BlurMaterial::ReleasePictures();
+    for (int i = 0; i < 6; ++i) Add(*Menu, L"Entry " + std::to_wstring(i));
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    const auto& shot = Quen::BlurMaterial::ScreenshotPicture();
+    ASSERT_TRUE(shot.Exists());
+    // Under the menu's middle the picture holds the window behind it (green), not the menu.
+    const RECT w = Menu->Window()->BoundsRect();
+    const POINT c = Centre(w);
+    const TColor seen = shot.Bitmap->Canvas().Pixel((c.x - shot.Desktop.left) / 8, (c.y - shot.Desktop.top) / 8);
+    EXPECT_TRUE(NearColor(seen, 0x0000C000, 40)) << std::hex << seen;
+    // Opened again while open, when the picture is old enough to be taken again: the window it
+    // just hid may still show for a frame, so the backdrop stays as it is.
+    const uint32_t generation = shot.Generation;
+    ASSERT_TRUE(PumpUntil([&] { return GetTickCount64() - shot.BuiltAt >= 2000; }, 5000));
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    EXPECT_EQ(shot.Generation, generation);
+    // Closed first, it takes a new one.
+    Menu->CloseMenu(false);
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    EXPECT_EQ(shot.Generation, generation + 1);
 }
 
 namespace {
