@@ -31,7 +31,6 @@ constexpr UINT WM_MENU_CHECKFOCUS = WM_APP + 0x301;
 constexpr UINT WM_MENU_CLOSECHAIN = WM_APP + 0x302;
 
 constexpr TColor DisabledColor = 0x808080;
-constexpr int ArrowGlyphWidth = 16;
 
 const wchar_t* const GlyphRadio = L"\xE915";
 const wchar_t* const GlyphCheck = L"\xE73E";
@@ -39,16 +38,28 @@ const wchar_t* const GlyphSubmenu = L"\xE76C";
 const wchar_t* const GlyphUp = L"\xE70E";
 const wchar_t* const GlyphDown = L"\xE70D";
 
-int EntryRowHeight(const QNMenuRow& row) noexcept
+int EntryRowHeight(const QNMenuRow& row, const QNMenuMetrics& M) noexcept
 {
-    return row.Separator ? Metrics::SeparatorHeight : Metrics::EntryHeight;
+    return row.Separator ? M.SeparatorHeight : M.EntryHeight;
 }
 
 } // namespace
 
 // ---- Layout, placement and keys --------------------------------------------------------------------
 
-QNMenuLayout LayoutMenu(const std::vector<QNMenuRow>& Rows, int ScrollOffset, int MaxRows, int MinimumWidth)
+QNMenuMetrics QNMenuMetrics::At(double Scale)
+{
+    QNMenuMetrics m;
+    if (!(Scale > 0)) return m;
+    for (int* v : {&m.EntryHeight, &m.InnerMargin, &m.EntryInset, &m.ColumnStart, &m.ColumnAdvance, &m.ColumnWidth,
+                   &m.TextGap, &m.MinimumWidth, &m.SeparatorHeight, &m.ArrowStrip, &m.HoverCorner, &m.Corner,
+                   &m.ArrowWidth, &m.GlyphInset, &m.HoverInset})
+        *v = std::max(int(std::lround(*v * Scale)), 1);
+    return m;
+}
+
+QNMenuLayout LayoutMenu(const std::vector<QNMenuRow>& Rows, int ScrollOffset, int MaxRows, int MinimumWidth,
+                        const QNMenuMetrics& M)
 {
     QNMenuLayout layout;
     const size_t n = Rows.size();
@@ -75,37 +86,38 @@ QNMenuLayout LayoutMenu(const std::vector<QNMenuRow>& Rows, int ScrollOffset, in
     if (!drawn.empty() && Rows[drawn.back()].Separator) drawn.pop_back();
     layout.Total = int(drawn.size());
 
-    int width = Metrics::MinimumWidth;
+    int width = M.MinimumWidth;
     for (size_t i : drawn) {
         const QNMenuRow& row = Rows[i];
         if (row.Separator) continue;
-        int x = Metrics::ColumnStart;
-        if (layout.CheckColumn) x += Metrics::ColumnAdvance;
+        int x = M.ColumnStart;
+        if (layout.CheckColumn) x += M.ColumnAdvance;
         // Every text starts in the same column, with or without an icon of its own.
-        if (layout.IconColumn) x += Metrics::ColumnAdvance;
+        if (layout.IconColumn) x += M.ColumnAdvance;
         layout.TextLeft[i] = x;
-        x += row.TextWidth + Metrics::TextGap;
-        if (row.ShortcutWidth > 0 && !row.HasSubItems) x += row.ShortcutWidth + Metrics::TextGap;
-        if (row.HasSubItems) x += row.ArrowWidth + Metrics::TextGap;
+        x += row.TextWidth + M.TextGap;
+        if (row.ShortcutWidth > 0 && !row.HasSubItems) x += row.ShortcutWidth + M.TextGap;
+        if (row.HasSubItems) x += row.ArrowWidth + M.TextGap;
         width = std::max(width, x);
     }
     layout.Width = std::max(width, MinimumWidth);
 
     const int first = std::clamp(ScrollOffset, 0, std::max(layout.Total - 1, 0));
     const int count = MaxRows < 0 ? layout.Total - first : std::min(MaxRows, layout.Total - first);
-    int y = Metrics::InnerMargin;
+    int y = M.InnerMargin;
     for (int k = first; k < first + count; ++k) {
         const size_t i = drawn[size_t(k)];
-        const int h = EntryRowHeight(Rows[i]);
-        layout.Bounds[i] = RECT{Metrics::EntryInset, y, layout.Width - Metrics::EntryInset, y + h};
+        const int h = EntryRowHeight(Rows[i], M);
+        layout.Bounds[i] = RECT{M.EntryInset, y, layout.Width - M.EntryInset, y + h};
         y += h;
     }
     layout.Shown = std::max(count, 0);
-    layout.Height = y + Metrics::InnerMargin;
+    layout.Height = y + M.InnerMargin;
     return layout;
 }
 
-QNMenuPlacement PlaceMenu(POINT Drop, int FlipX, int Width, int FullHeight, int RowCount, const RECT& WorkArea)
+QNMenuPlacement PlaceMenu(POINT Drop, int FlipX, int Width, int FullHeight, int RowCount, const RECT& WorkArea,
+                          const QNMenuMetrics& M)
 {
     QNMenuPlacement placement;
     int x = Drop.x;
@@ -123,9 +135,9 @@ QNMenuPlacement PlaceMenu(POINT Drop, int FlipX, int Width, int FullHeight, int 
         placement.Upward = above > below;
         const int available = std::max(placement.Upward ? above : below, 0);
         placement.Scroll = true;
-        placement.MaxRows = std::clamp((available - 2 * Metrics::InnerMargin) / Metrics::EntryHeight, 1,
+        placement.MaxRows = std::clamp((available - 2 * M.InnerMargin) / M.EntryHeight, 1,
                                        std::max(RowCount, 1));
-        height = std::min(FullHeight, 2 * Metrics::InnerMargin + placement.MaxRows * Metrics::EntryHeight);
+        height = std::min(FullHeight, 2 * M.InnerMargin + placement.MaxRows * M.EntryHeight);
     }
     if (!placement.Scroll) placement.MaxRows = RowCount;
     int y = placement.Upward ? Drop.y - height : Drop.y;
@@ -950,11 +962,11 @@ void QNPopupComponent::CreatePopupWindow()
     form->SetCaption(L"Popup Menu");
     form->SetAlphaBlend(true);
     form->SetAlphaBlendValue(0);
-    form->SetTransparentColorValue(Metrics::KeyColor);
+    form->SetTransparentColorValue(MenuKeyColor);
     form->SetTransparentColor(true);
     form->Font()->SetName(manager.FormFont);
     form->Font()->SetHeight(manager.FormFontHeight);
-    form->SetBounds(FDropPoint.x, FDropPoint.y, Metrics::MinimumWidth, 2 * Metrics::InnerMargin);
+    form->SetBounds(FDropPoint.x, FDropPoint.y, FMetrics.MinimumWidth, 2 * FMetrics.InnerMargin);
     auto* surface = new QNPopupSurface(form.get(), this);
     surface->SetAlign(TAlign::Client);
     surface->SetTabStop(false);
@@ -977,7 +989,7 @@ std::vector<QNMenuRow> QNPopupComponent::MeasureRows()
     MemoryDC dc(CreateCompatibleDC(nullptr));
     TCanvas canvas(dc.Get());
     canvas.Font().SetName(manager.FormFont);
-    const int height = manager.FormFontHeight;
+    const int height = FontHeight();
     for (int i = 0; i < GetMenuItemCount(); ++i) {
         const QNPopupItem* item = GetMenuItem(i);
         QNMenuRow row;
@@ -996,7 +1008,7 @@ std::vector<QNMenuRow> QNPopupComponent::MeasureRows()
                 canvas.Font().SetHeight(int(std::lround(height * 2.5 / 3)));
                 row.ShortcutWidth = canvas.TextWidth(item->Shortcut());
             }
-            row.ArrowWidth = ArrowGlyphWidth;
+            row.ArrowWidth = FMetrics.ArrowWidth;
         }
         rows.push_back(row);
     }
@@ -1016,21 +1028,30 @@ void QNPopupComponent::UpdateVisibleItems()
 {
     // Measured afresh at every opening: the entries may have changed since the last one.
     const std::vector<QNMenuRow> rows = MeasureRows();
-    const QNMenuLayout full = LayoutMenu(rows, 0, -1, FMinimumWidth);
+    const QNMenuLayout full = LayoutMenu(rows, 0, -1, FMinimumWidth, FMetrics);
     FFullHeight = full.Height;
     const RECT work = Screen().MonitorFromPoint(FDropPoint).WorkareaRect;
-    FPlacement = PlaceMenu(FDropPoint, FFlipX, full.Width, full.Height, full.Total, work);
+    FPlacement = PlaceMenu(FDropPoint, FFlipX, full.Width, full.Height, full.Total, work, FMetrics);
     FScrollVisible = FPlacement.Scroll;
     FMaxVisibleItems = FScrollVisible ? FPlacement.MaxRows : full.Total;
     FScrollOffset = std::clamp(FScrollOffset, 0, std::max(full.Total - FMaxVisibleItems, 0));
-    ApplyLayout(FScrollVisible ? LayoutMenu(rows, FScrollOffset, FMaxVisibleItems, FMinimumWidth) : full);
+    ApplyLayout(FScrollVisible ? LayoutMenu(rows, FScrollOffset, FMaxVisibleItems, FMinimumWidth, FMetrics) : full);
     // Opening upward, the bottom edge stays at the drop point.
     if (FPlacement.Upward)
         FPlacement.Position.y = std::max(int(work.top), std::min(int(FDropPoint.y), int(work.bottom)) - FNormalHeight);
 }
 
+int QNPopupComponent::FontHeight() const
+{
+    const int design = Quen::ThemeManager::ThemeManager().FormFontHeight;
+    return int(std::lround(design * FScale));
+}
+
 void QNPopupComponent::ShowPopupWindow(POINT Point, int FlipX)
 {
+    // Sized for the monitor it opens on.
+    FScale = Screen().MonitorFromPoint(Point).PixelsPerInch / 96.0;
+    FMetrics = QNMenuMetrics::At(FScale);
     FDropPoint = Point;
     FFlipX = FlipX;
     FScrollOffset = 0;
@@ -1139,14 +1160,14 @@ void QNPopupComponent::PaintMenu()
     const bool pressed = FItemPressed;
     const uint8_t hoverAlpha = (dark != pressed) ? 40 : 20;
     const auto hoverBrush = Quen::Graphics::ToAlphaColor(fore, hoverAlpha).MakeBrush();
-    const int fontHeight = manager.FormFontHeight;
+    const int fontHeight = FontHeight();
 
     for (int i = 0; i < GetMenuItemCount(); ++i) {
         QNPopupItem* item = GetMenuItem(i);
         const RECT b = item->FBounds;
         if (IsRectEmpty(&b)) continue;
         if (item->IsSeparator()) {
-            Quen::Graphics::FillRectAlpha(canvas, RECT{Metrics::EntryInset, b.top, width - Metrics::EntryInset, b.top + 1},
+            Quen::Graphics::FillRectAlpha(canvas, RECT{FMetrics.EntryInset, b.top, width - FMetrics.EntryInset, b.bottom},
                                           fore, 100);
             continue;
         }
@@ -1155,18 +1176,20 @@ void QNPopupComponent::PaintMenu()
         if (i == FHoverOver) {
             Quen::Graphics::DrawRoundRect(
                 canvas,
-                Quen::Graphics::QNRoundRect(RECT{Metrics::EntryInset, y + 2, width - Metrics::EntryInset, y + 33},
-                                            Metrics::HoverCorner),
+                Quen::Graphics::QNRoundRect(RECT{FMetrics.EntryInset, y + FMetrics.HoverInset,
+                                                 width - FMetrics.EntryInset,
+                                                 y + FMetrics.EntryHeight - FMetrics.HoverInset},
+                                            FMetrics.HoverCorner),
                 hoverBrush.get(), nullptr);
         }
-        int x = Metrics::ColumnStart;
+        int x = FMetrics.ColumnStart;
         if (!item->HasItems() && (item->AutoCheck() || item->Checked() || item->RadioItem()) && item->Checked())
             Quen::Graphics::DrawIconText(canvas, item->RadioItem() ? GlyphRadio : GlyphCheck, color,
-                                         RECT{x, y + 5, x + Metrics::ColumnWidth, y + 30});
-        if (FLayout.CheckColumn) x += Metrics::ColumnAdvance;
+                                         RECT{x, y + FMetrics.GlyphInset, x + FMetrics.ColumnWidth, y + FMetrics.EntryHeight - FMetrics.GlyphInset});
+        if (FLayout.CheckColumn) x += FMetrics.ColumnAdvance;
         if (item->Image()->Enabled()) {
             canvas.Font().SetColor(color);
-            item->Image()->DrawIcon(canvas, RECT{x, y + 5, x + Metrics::ColumnWidth, y + 30});
+            item->Image()->DrawIcon(canvas, RECT{x, y + FMetrics.GlyphInset, x + FMetrics.ColumnWidth, y + FMetrics.EntryHeight - FMetrics.GlyphInset});
         }
         x = FLayout.TextLeft.size() > size_t(i) ? FLayout.TextLeft[size_t(i)] : x;
 
@@ -1174,36 +1197,37 @@ void QNPopupComponent::PaintMenu()
         canvas.Font().SetHeight(fontHeight);
         canvas.Font().SetStyle(item->IsDefault() ? TFontStyles(fsBold) : TFontStyles(0));
         canvas.Font().SetColor(color);
-        RECT text{x, y, width - Metrics::TextGap, y + Metrics::EntryHeight};
+        RECT text{x, y, width - FMetrics.TextGap, y + FMetrics.EntryHeight};
         canvas.TextRect(text, item->Text(), DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
-        const int right = width - Metrics::TextGap;
+        const int right = width - FMetrics.TextGap;
         if (!item->Shortcut().empty() && !item->HasItems()) {
             canvas.Font().SetStyle(0);
             canvas.Font().SetHeight(int(std::lround(fontHeight * 2.5 / 3)));
-            RECT s{x, y, right, y + Metrics::EntryHeight};
+            RECT s{x, y, right, y + FMetrics.EntryHeight};
             canvas.TextRect(s, item->Shortcut(), DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
         }
         if (item->HasItems())
             Quen::Graphics::DrawIconText(canvas, GlyphSubmenu, color,
-                                         RECT{right - ArrowGlyphWidth, y + 10, right, y + 25});
+                                         RECT{right - FMetrics.ArrowWidth, y + 2 * FMetrics.GlyphInset, right,
+                                              y + FMetrics.EntryHeight - 2 * FMetrics.GlyphInset});
     }
 
     if (FScrollVisible) {
-        if (FScrollOffset > 0) Quen::Graphics::DrawIconText(canvas, GlyphUp, fore, RECT{0, 2, width, Metrics::ArrowStrip - 2});
+        if (FScrollOffset > 0) Quen::Graphics::DrawIconText(canvas, GlyphUp, fore, RECT{0, 2, width, FMetrics.ArrowStrip - 2});
         if (FScrollOffset + FMaxVisibleItems < FLayout.Total)
             Quen::Graphics::DrawIconText(canvas, GlyphDown, fore,
-                                         RECT{0, height - Metrics::ArrowStrip + 2, width, height - 2});
+                                         RECT{0, height - FMetrics.ArrowStrip + 2, width, height - 2});
     }
 
     // The corners outside the rounded outline take the key colour, which the window shows as
     // transparent; the window's region cuts them too where layered windows are not composed.
     const RECT client{0, 0, width, height};
     if (FEnableRadius) {
-        const int corner = 19;
+        const int corner = FMetrics.Corner;
         RegionHandle outside(CreateRectRgn(0, 0, width, height));
         RegionHandle inside(CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner));
         CombineRgn(outside.Get(), outside.Get(), inside.Get(), RGN_DIFF);
-        BrushHandle key(CreateSolidBrush(Metrics::KeyColor));
+        BrushHandle key(CreateSolidBrush(MenuKeyColor));
         FillRgn(canvas.Handle(), outside.Get(), key.Get());
         if (FEnableBorder) {
             BrushHandle accent(CreateSolidBrush(FDrawColors->Accent()));
@@ -1237,7 +1261,7 @@ void QNPopupComponent::EnsureHoverShown()
     if (!FScrollVisible || FHoverOver < 0) return;
     // The row of the hover entry among the rows drawn.
     const std::vector<QNMenuRow> rows = MeasureRows();
-    const QNMenuLayout full = LayoutMenu(rows, 0, -1, FMinimumWidth);
+    const QNMenuLayout full = LayoutMenu(rows, 0, -1, FMinimumWidth, FMetrics);
     int row = 0;
     for (int i = 0; i < FHoverOver && size_t(i) < full.Bounds.size(); ++i)
         if (!IsRectEmpty(&full.Bounds[size_t(i)])) ++row;
@@ -1246,7 +1270,7 @@ void QNPopupComponent::EnsureHoverShown()
     if (row >= offset + FMaxVisibleItems) offset = row - FMaxVisibleItems + 1;
     if (offset == FScrollOffset) return;
     FScrollOffset = offset;
-    ApplyLayout(LayoutMenu(rows, FScrollOffset, FMaxVisibleItems, FMinimumWidth));
+    ApplyLayout(LayoutMenu(rows, FScrollOffset, FMaxVisibleItems, FMinimumWidth, FMetrics));
 }
 
 void QNPopupComponent::SetHover(int Index, bool fromKeyboard)
@@ -1320,7 +1344,7 @@ void QNPopupComponent::Wheel(int Delta)
     }
     if (offset == FScrollOffset) return;
     FScrollOffset = offset;
-    ApplyLayout(LayoutMenu(MeasureRows(), FScrollOffset, FMaxVisibleItems, FMinimumWidth));
+    ApplyLayout(LayoutMenu(MeasureRows(), FScrollOffset, FMaxVisibleItems, FMinimumWidth, FMetrics));
     if (FForm) FForm->SetBounds(FForm->Left(), FForm->Top(), FNormalWidth, FNormalHeight);
     if (FGlassBlur) FGlassBlur->Redraw(true);
 }

@@ -41,21 +41,28 @@ using TOnItemClick = std::function<void(Platform::TObject* Sender, QNPopupCompon
 
 // ---- Layout, placement and keys (pure) -------------------------------------------------------------
 
-// The fixed sizes of a menu window, at 96 dpi.
-namespace Metrics {
-constexpr int EntryHeight = 35;
-constexpr int InnerMargin = 5;        // above the first and below the last row
-constexpr int EntryInset = 10;        // rows and the hover highlight start here
-constexpr int ColumnStart = 20;       // the check column's left edge
-constexpr int ColumnAdvance = 35;
-constexpr int ColumnWidth = 20;
-constexpr int TextGap = 20;
-constexpr int MinimumWidth = 215;
-constexpr int SeparatorHeight = 1;
-constexpr int ArrowStrip = 17;
-constexpr int HoverCorner = 15;
-constexpr Quen::Colors::TColor KeyColor = 0xFF0083;   // RGB #8300FF
-}
+// The sizes of a menu window: kept at 96 dpi (the defaults) and shown at the scale of the
+// monitor the menu opens on, each derived from its 96-dpi value by rounding.
+struct QNMenuMetrics {
+    int EntryHeight = 35;
+    int InnerMargin = 5;        // above the first and below the last row
+    int EntryInset = 10;        // rows and the hover highlight start here
+    int ColumnStart = 20;       // the check column's left edge
+    int ColumnAdvance = 35;
+    int ColumnWidth = 20;
+    int TextGap = 20;
+    int MinimumWidth = 215;
+    int SeparatorHeight = 1;
+    int ArrowStrip = 17;        // the scroll arrows' strips
+    int HoverCorner = 15;
+    int Corner = 19;            // the window's round corners
+    int ArrowWidth = 16;        // the submenu arrow glyph
+    int GlyphInset = 5;         // check marks and icons sit this far inside their row
+    int HoverInset = 2;
+    static QNMenuMetrics At(double Scale);
+};
+// The colour the window shows as transparent (its cut corners): RGB #8300FF.
+constexpr Quen::Colors::TColor MenuKeyColor = 0xFF0083;
 
 // What the layout needs to know of an entry.
 struct QNMenuRow {
@@ -82,7 +89,8 @@ struct QNMenuLayout {
 
 // Lays the rows out. A separator first, last or after another separator takes no room. With
 // MaxRows >= 0 only the rows from ScrollOffset on, at most MaxRows of them, are shown.
-QNMenuLayout LayoutMenu(const std::vector<QNMenuRow>& Rows, int ScrollOffset, int MaxRows, int MinimumWidth);
+QNMenuLayout LayoutMenu(const std::vector<QNMenuRow>& Rows, int ScrollOffset, int MaxRows, int MinimumWidth,
+                        const QNMenuMetrics& M = {});
 
 struct QNMenuPlacement {
     POINT Position{};
@@ -94,7 +102,8 @@ struct QNMenuPlacement {
 // the work area: below and to the right of the point; to the left of FlipX when it does not fit
 // on the right, and above the point when it does not fit below (but fits above, or has more room
 // there); then kept inside the work area. At least one row is always shown.
-QNMenuPlacement PlaceMenu(POINT Drop, int FlipX, int Width, int FullHeight, int RowCount, const RECT& WorkArea);
+QNMenuPlacement PlaceMenu(POINT Drop, int FlipX, int Width, int FullHeight, int RowCount, const RECT& WorkArea,
+                          const QNMenuMetrics& M = {});
 
 // Whether the keys and the mouse may land on the entry.
 bool Selectable(const QNMenuRow& Row) noexcept;
@@ -287,6 +296,8 @@ private:
     void StartOpenAnimation();
     void AnimationStep(int Value);
     void SetWindowOpacity(int Value);
+    // The window font's height at the menu's scale.
+    int FontHeight() const;
     void PaintMenu();
     void SetHover(int Index, bool fromKeyboard);
     void EnsureHoverShown();
@@ -327,6 +338,8 @@ private:
     QNMenuPlacement FPlacement;
     QNMenuLayout FLayout;
     int FFullHeight = 0;
+    QNMenuMetrics FMetrics;
+    double FScale = 1.0;
     bool FUpdatingTheme = false;
     bool FKeepBackdrop = false;
 };

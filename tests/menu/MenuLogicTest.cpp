@@ -109,6 +109,30 @@ TEST(MenuLayout, ScrollingShowsAWindowOfRows)
     EXPECT_EQ(LayoutMenu(rows, 40, 4, 0).Shown, 1);
 }
 
+TEST(MenuLayout, AtAMonitorsScaleEverySizeIsRoundedFromIts96DpiValue)
+{
+    struct Case {
+        double scale;
+        int entry, margin, separator, minimum, textLeft;
+    };
+    for (const Case& c : std::vector<Case>{{1.0, 35, 5, 1, 215, 55}, {1.25, 44, 6, 1, 269, 69},
+                                           {1.5, 53, 8, 2, 323, 83}, {2.0, 70, 10, 2, 430, 110}}) {
+        SCOPED_TRACE(c.scale);
+        const QNMenuMetrics m = QNMenuMetrics::At(c.scale);
+        QNMenuRow checked = Entry(10);
+        checked.Checkable = true;
+        const QNMenuLayout l = LayoutMenu({checked, Separator(), Entry(10)}, 0, -1, 0, m);
+        EXPECT_EQ(Height(l.Bounds[0]), c.entry);
+        EXPECT_EQ(Height(l.Bounds[1]), c.separator);
+        EXPECT_EQ(l.Height, 2 * c.margin + 2 * c.entry + c.separator);
+        EXPECT_EQ(l.Width, c.minimum);
+        EXPECT_EQ(l.TextLeft[2], c.textLeft);
+        // Scrolling counts rows of the scaled height.
+        const QNMenuPlacement p = PlaceMenu(POINT{0, 0}, 0, 200, 10000, 100, RECT{0, 0, 1000, 600}, m);
+        EXPECT_EQ(p.MaxRows, (600 - 2 * c.margin) / c.entry);
+    }
+}
+
 TEST(MenuPlacement, FlipsAroundTheDropPointThenStaysInTheWorkArea)
 {
     const RECT work{0, 0, 1280, 760};
