@@ -270,6 +270,11 @@ protected:
             case WM_MOUSEACTIVATE:
                 m.Result = MA_ACTIVATE;
                 return;
+            case WM_CLOSE:
+                // Alt+F4 or a close request from outside: the menu closes as by Esc.
+                FMenu->CloseMenu(false);
+                m.Result = 0;
+                return;
             default:
                 break;
             }
@@ -277,8 +282,14 @@ protected:
         TForm::WndProc(m);
         if (!FMenu) return;
         if (m.Msg == WM_ACTIVATE) {
-            if (LOWORD(m.WParam) == WA_INACTIVE) FMenu->LostFocus();
-            else if (HandleAllocated()) ::SetFocus(Handle());
+            if (LOWORD(m.WParam) == WA_INACTIVE) {
+                FMenu->LostFocus();
+            } else if (FMenu->ParentPopup() && !FMenu->ParentPopup()->IsMenuOpen()) {
+                // A submenu left behind by its parent goes with it.
+                FMenu->CloseMenu(false);
+            } else if (HandleAllocated()) {
+                ::SetFocus(Handle());
+            }
         }
     }
 };

@@ -285,7 +285,9 @@ TEST_F(MenuWindow, ClosingFreesTheWindowLaterAndAMenuFreedWhileOpeningLeavesNoth
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
     Menu->Popup(100, 100);                                        // a new window
     ASSERT_TRUE(Opened(*Menu));
-    Menu->CloseMenu(false);
+    PostMessageW(WindowOf(*Menu), WM_CLOSE, 0, 0);                // Alt+F4 closes it as Esc does
+    EXPECT_TRUE(PumpUntil([&] { return !Menu->IsMenuOpen(); }));
+    EXPECT_NE(Menu->Window(), nullptr);
 
     // Freed in the middle of its opening animation.
     BOOL animations = FALSE;
