@@ -1,5 +1,6 @@
 #include "Quen.PopupMenu.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include "Errors.h"
@@ -214,6 +215,13 @@ std::vector<QNPopupComponent*>& OpenRoots()
     return roots;
 }
 HHOOK MouseHook = nullptr;
+
+// Where the mouse was last seen over any menu window of the program.
+POINT& LastMouse()
+{
+    static POINT last{INT_MIN, INT_MIN};
+    return last;
+}
 LRESULT CALLBACK OutsideClickHook(int code, WPARAM wParam, LPARAM lParam);
 
 } // namespace
@@ -390,8 +398,15 @@ protected:
     void MouseMove(TShiftState shift, int x, int y) override
     {
         QNBlurMaterial::MouseMove(shift, x, y);
-        if (FMenu) FMenu->MouseMoveAt(x, y);
+        if (!FMenu || !HandleAllocated()) return;
+        // Windows also reports a mouse that stands still while windows appear or move under it:
+        // only a real move hovers (the keys keep their entry under a resting mouse).
+        const POINT screen = ClientToScreen(POINT{x, y});
+        if (screen.x == LastMouse().x && screen.y == LastMouse().y) return;
+        LastMouse() = screen;
+        FMenu->MouseMoveAt(x, y);
     }
+
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
     {
         QNBlurMaterial::MouseDown(button, shift, x, y);
@@ -1078,6 +1093,8 @@ void QNPopupComponent::ShowPopupWindow(POINT Point, int FlipX)
     if (!FKeepBackdrop) FGlassBlur->SyncroniseImage();
     FKeepBackdrop = false;
 
+    // A mouse resting where the window appears hovers nothing until it moves.
+    if (!FParentPopup) GetCursorPos(&LastMouse());
     FCanCloseWhenLoseFocus = true;
     FPopupInitializing = true;
     SetWindowOpacity(0);

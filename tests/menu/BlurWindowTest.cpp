@@ -127,6 +127,13 @@ TEST_F(BlurWindow, TheScreenshotIsBuiltOnceWithinTwoSecondsAndKeptReduced)
     QNBlurMaterial* other = NewMaterial(QNBlurVersion::Screenshot);
     EXPECT_EQ(ScreenshotPicture().Generation, generation);
     other->Free();
+    // Each picture keeps its own build time: a wallpaper build leaves the screenshot's alone.
+    const uint64_t builtAt = ScreenshotPicture().BuiltAt;
+    WriteWallpaper(0x0000FF);
+    BuildWallpaperImages();
+    ASSERT_TRUE(WallpaperPicture().Exists());
+    EXPECT_EQ(ScreenshotPicture().BuiltAt, builtAt);
+    EXPECT_GE(WallpaperPicture().BuiltAt, builtAt);
 }
 
 TEST_F(BlurWindow, ThePicturesFollowAChangeOfTheMonitorLayout)

@@ -77,6 +77,9 @@ protected:
     void SetUp() override
     {
         Form = ShownForm(640, 480);
+        // The real mouse rests away from where the menus open.
+        SetCursorPos(630, 470);
+        Application().ProcessMessages();
         Menu.reset(new QNPopupMenu(nullptr));
     }
     void TearDown() override
@@ -237,6 +240,11 @@ TEST_F(MenuWindow, TheMouseHoversOpensSubmenusAndExecutes)
     EXPECT_EQ(Menu->HoverIndex(), 3);
     EXPECT_FALSE(more->IsMenuOpen());                            // another entry closed it
     EXPECT_EQ(hovers, std::vector<std::wstring>{L"Go"});
+    // Under a mouse that stands still (a move reported at the same place) the keys' entry stays.
+    Key(*Menu, VK_UP);
+    EXPECT_EQ(Menu->HoverIndex(), 2);
+    MouseTo(*Menu, *go);
+    EXPECT_EQ(Menu->HoverIndex(), 2);
     // A check entry without a handler stays open (CloseOnCheck is off) and toggles.
     ClickOn(*Menu, *check);
     EXPECT_TRUE(check->Checked());
