@@ -1,4 +1,5 @@
 #include "KitClasses.h"
+#include "Quen.BlurMaterial.h"
 #include "Quen.Button.h"
 #include "Quen.CheckBox.h"
 #include "Quen.Controls.h"
@@ -6,6 +7,7 @@
 #include "Quen.Forms.h"
 #include "Quen.IconView.h"
 #include "Quen.Layouts.h"
+#include "Quen.PopupMenu.h"
 #include "Quen.Progress.h"
 #include "Quen.ScrollBar.h"
 #include "Quen.TextBox.h"
@@ -32,7 +34,10 @@ void RegisterKitClasses()
               &DrawList::QNDrawList::StaticClassInfo(),
               &DrawList::QNCustomLinearDrawList::StaticClassInfo(),
               &DrawList::QNLinearStringsList::StaticClassInfo(),
-              &Button::QNButton::StaticClassInfo()})
+              &Button::QNButton::StaticClassInfo(),
+              &BlurMaterial::QNBlurMaterial::StaticClassInfo(),
+              &PopupMenu::QNPopupItem::StaticClassInfo(),
+              &PopupMenu::QNPopupMenu::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();

@@ -8,6 +8,7 @@
 #include "Quen.DrawList.h"
 #include "Quen.Graphics.h"
 #include "Quen.IconView.h"
+#include "Quen.PopupMenu.h"
 #include "Quen.Progress.h"
 #include "Quen.ScrollBar.h"
 #include "Quen.TextBox.h"
@@ -486,6 +487,50 @@ void BuildListSection(TForm& form, TControl& column)
 }
 } // namespace
 
+namespace {
+// A drop-down button and its menu: icons, a shortcut, a check mark, a separator, an entry that
+// cannot run and a submenu of radio entries.
+void BuildMenuSection(TForm& form, TControl& root)
+{
+    using Quen::PopupMenu::QNPopupItem;
+    using Quen::PopupMenu::QNPopupMenu;
+    QNLayout* column = AddLayout(form, root, TAlign::Top, 84, QNBackgroundColor::Background);
+    AddHeading(form, *column, L"Menu");
+    QNLayout* row = AddLayout(form, *column, TAlign::Top, 48, QNBackgroundColor::Background);
+    auto* menu = new QNPopupMenu(&form);
+    auto add = [](Quen::PopupMenu::QNPopupComponent& parent, const wchar_t* text) {
+        QNPopupItem* item = parent.Items()->AddNew();
+        item->SetText(text);
+        return item;
+    };
+    QNPopupItem* copy = add(*menu, L"Copy");
+    copy->SetShortcut(L"Ctrl+C");
+    copy->Image()->SetSelectSegoe(L"\uE8C8");
+    copy->Image()->SetEnabled(true);
+    QNPopupItem* favourite = add(*menu, L"Favourite");
+    favourite->Image()->SetSelectSegoe(L"\uE734");
+    favourite->Image()->SetEnabled(true);
+    add(*menu, L"-");
+    QNPopupItem* wrap = add(*menu, L"Word wrap");
+    wrap->SetAutoCheck(true);
+    wrap->SetChecked(true);
+    add(*menu, L"Print")->SetEnabled(false);
+    QNPopupItem* theme = add(*menu, L"Theme");
+    for (const wchar_t* name : {L"Light", L"Dark", L"System"}) {
+        QNPopupItem* choice = add(*theme, name);
+        choice->SetRadioItem(true);
+        choice->SetAutoCheck(true);
+    }
+    theme->GetMenuItem(2)->SetChecked(true);
+    auto* button = new Quen::Button::QNButton(&form);
+    button->SetButtonKind(Quen::Types::QNButtonKind::Dropdown);
+    button->SetText(L"Options");
+    button->SetBounds(0, 4, 160, 40);
+    button->SetDropDown(menu);
+    button->SetParent(row);
+}
+} // namespace
+
 bool BuildControlSections(TForm& form, TControl& root)
 {
     QNLayout* left = AddLayout(form, root, TAlign::Left, 782, QNBackgroundColor::Background);
@@ -497,6 +542,7 @@ bool BuildControlSections(TForm& form, TControl& root)
     BuildPictureSection(form, *right);
     BuildListSection(form, *right);
     BuildTextSection(form, *right);
+    BuildMenuSection(form, *right);
     return true;
 }
 

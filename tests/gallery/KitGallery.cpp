@@ -98,7 +98,7 @@ public:
         SetBorderIcons(biSystemMenu | biMinimize);
         SetPosition(TPosition::ScreenCenter);
         // The controls page shows every control in every state: two wide columns.
-        if (options.Page == L"controls") SetClientSize(1240, 740);
+        if (options.Page == L"controls") SetClientSize(1240, 770);
         else SetClientSize(940, 620);
         Root = new Quen::Layouts::QNLayout(this);
         Root->SetParent(this);
