@@ -14,6 +14,7 @@
 #include "Quen.Dialogs.h"
 #include "Quen.DrawList.h"
 #include "Quen.Layouts.h"
+#include "Quen.PopupMenu.h"
 #include "Quen.Progress.h"
 #include "Quen.TextBox.h"
 #include "Quen.ThemeManager.h"
@@ -802,12 +803,14 @@ TUninstaller::TUninstaller(TComponent* owner) : QNForm(owner)
     Methods().Bind(L"Navigation_TerminateClick", this, &TUninstaller::Navigation_TerminateClick);
     Methods().Bind(L"PanelAnimateStart", this, &TUninstaller::PanelAnimateStart);
     Methods().Bind(L"PanelAnimateFinish", this, &TUninstaller::PanelAnimateFinish);
+    Methods().Bind(L"PickLangBeforePopup", this, &TUninstaller::PickLangBeforePopup);
     ReadDescriptionResource(L"WIZARD");
     UninstallTick = Part<TTimer>(*this, L"UninstallTick");
     PanelAnimate = Part<Quen::Animation::Component::QNIntAnim>(*this, L"PanelAnimate");
     Panels_Container = Part<QNLayout>(*this, L"Panels_Container");
     Navigation_Next = Part<QNButton>(*this, L"Navigation_Next");
     QNButton2 = Part<QNButton>(*this, L"QNButton2");
+    PickLang = Part<Quen::PopupMenu::QNPopupMenu>(*this, L"PickLang");
     Navigation_Terminate = Part<QNButton>(*this, L"Navigation_Terminate");
     Program_title = Part<Quen::TextBox::QNTextBox>(*this, L"Program_title");
     Option_RemoveProgramData = Part<Quen::CheckBox::QNCheckBox>(*this, L"Option_RemoveProgramData");
@@ -1048,6 +1051,43 @@ void TUninstaller::ProcessRefreshTimer(TObject*)
 {
     ShowProcessNames();
     if (CurrentPage != 2 || Process_Names->Items()->Count() == 0) FProcessRefresh->SetEnabled(false);
+}
+
+void TUninstaller::PickLangBeforePopup(TObject*, bool&, POINT)
+{
+    using Quen::PopupMenu::QNPopupItem;
+    PickLang->Items()->Clear();
+    for (size_t i = 0; i < AvailableLanguages.size(); ++i) {
+        QNPopupItem* item = PickLang->Items()->AddNew();
+        item->SetText(Varn::Languages::LanguageNativeName(AvailableLanguages[i]));
+        item->OnClick = [this](TObject* sender) { LanguageItemClick(sender); };
+        item->SetTag(intptr_t(i));
+        if (AvailableLanguages[i] == CurrentLanguage) item->SetChecked(true);
+    }
+}
+
+void TUninstaller::LanguageItemClick(TObject* sender)
+{
+    auto* item = dynamic_cast<Quen::PopupMenu::QNPopupItem*>(sender);
+    if (!item || item->Tag() < 0 || size_t(item->Tag()) >= AvailableLanguages.size()) return;
+    const auto code = Varn::Languages::LanguageCode(AvailableLanguages[size_t(item->Tag())]);
+    std::wstring extra = L"--language " + std::wstring(code.begin(), code.end());
+    // The new run opens on the first page again: what the box says now comes with it, also
+    // when this run was started with "--keep-app-data" and the box was ticked since.
+    if (!Option_RemoveProgramData->Checked()) {
+        extra += L" --keep-app-data";
+    } else {
+        std::vector<std::wstring> parameters;
+        for (int i = 0; i <= ParamCount(); ++i)
+            if (i == 0 || i != FindOption(L"keep-app-data")) parameters.push_back(ParamStr(i));
+        if (int(parameters.size()) != ParamCount() + 1) {
+            SetParameters(parameters);
+            // Every occurrence, not only the first.
+            return LanguageItemClick(sender);
+        }
+    }
+    // Ends this run with 4, unless the new one could not be started: then this window stays.
+    InstallerShared::Relaunch(extra, false);
 }
 
 void TUninstaller::Paint()

@@ -27,6 +27,9 @@ class QNLinearStringsList;
 namespace Quen::Layouts {
 class QNLayout;
 }
+namespace Quen::PopupMenu {
+class QNPopupMenu;
+}
 namespace Quen::Progress {
 class QNProgress;
 }
@@ -134,6 +137,7 @@ public:
     Quen::Layouts::QNLayout* Panels_Container = nullptr;
     Quen::Button::QNButton* Navigation_Next = nullptr;
     Quen::Button::QNButton* QNButton2 = nullptr;
+    Quen::PopupMenu::QNPopupMenu* PickLang = nullptr;
     Quen::Button::QNButton* Navigation_Terminate = nullptr;
     Quen::TextBox::QNTextBox* Program_title = nullptr;
     Quen::CheckBox::QNCheckBox* Option_RemoveProgramData = nullptr;
@@ -153,6 +157,10 @@ private:
     void PanelAnimateFinish(Platform::TObject* sender);
     void ThemeChange(Platform::TObject* sender, Quen::Types::QNThemeType change);
     void ProcessRefreshTimer(Platform::TObject* sender);
+    // The language button's menu: built afresh at every opening from the package's languages;
+    // choosing one starts the program again in it.
+    void PickLangBeforePopup(Platform::TObject* sender, bool& canPopup, POINT point);
+    void LanguageItemClick(Platform::TObject* sender);
 
     // One step of the removal, inside a tick; step 2 runs on a worker and the ticks that come
     // while it runs wait for it.

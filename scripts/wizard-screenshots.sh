@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Photographs every page of the wizard in the Windows light and dark settings: the accessibility
 # driver goes through it under Xvfb in the build's Wine prefix (AppsUseLightTheme set in the
-# prefix's registry, so the program's own theme detection decides), three times per theme: a
-# plain removal (Welcome, Uninstall, Success), one with Orbitune running (Processes) and one with
-# a file held open (Error). Writes OUT_DIR/<theme>-<n>-<page>.png.
+# prefix's registry, so the program's own theme detection decides), four times per theme: a
+# plain removal (Welcome, Uninstall, Success), one with Orbitune running (Processes), one with
+# a file held open (Error) and the language menu open on Welcome. Writes OUT_DIR/<theme>-<n>-<page>.png.
 #   scripts/wizard-screenshots.sh OUT_DIR [BUILD_DIR]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +21,7 @@ status=0
 for theme in light dark; do
   value=1; [ "$theme" = dark ] && value=0
   run reg add "$key" /v AppsUseLightTheme /t REG_DWORD /d "$value" /f >/dev/null
-  for scenario in processes error; do
+  for scenario in processes error language; do
     run "$build/bin/wizard_walkthrough.exe" "$exe" "$(winpath "$out")" "$scenario" "$theme-$scenario-" | tr -d '\r'
   done
   # The plain removal needs an install of its own: the fixture's, made by the walkthrough of

@@ -3,7 +3,8 @@
 //   wizard_walkthrough UNINSTALLER OUT_DIR [SCENARIO] [PREFIX]
 // SCENARIO "demo" (the default) drives the install that is there: Welcome, Uninstall, the
 // progress page, Success, Close. "processes" installs a fixture and runs it with Orbitune running
-// (the Processes page first); "error" installs one with a file held open (the Error page).
+// (the Processes page first); "error" installs one with a file held open (the Error page);
+// "language" opens the language menu on the Welcome page and closes the window.
 // Pictures are OUT_DIR\PREFIX<n>-<page>.png. The exit code is the uninstaller's, 99 when the
 // walkthrough itself failed.
 #include <windows.h>
@@ -23,12 +24,13 @@ constexpr DWORD kTimeout = 60000;
 struct Walk {
     Driver::App& app;
     std::wstring folder, prefix;
+    HWND window = nullptr;   // the wizard: a menu open over it is in its picture
     int shot = 0;
 
     void Photo(const wchar_t* page)
     {
         const std::wstring path = folder + L"\\" + prefix + std::to_wstring(++shot) + L"-" + page + L".png";
-        app.Screenshot(path);
+        Driver::Screenshot(window, path);
         std::printf("  page %-10ls %ls\n", page, path.c_str());
     }
     // A button that takes clicks (not in the middle of a slide).
@@ -56,7 +58,7 @@ int Run(int argc, wchar_t** argv)
     if (scenario != L"demo") {
         Fixture::RemoveEverything();
         installed = Fixture::Install({});
-        args = L"--start";
+        if (scenario != L"language") args = L"--start";
         if (scenario == L"processes") standIn = Fixture::StartStandIn(installed->exePath);
         if (scenario == L"error") {
             const std::wstring path = installed->installDir + L"\\held.dat";
@@ -70,7 +72,19 @@ int Run(int argc, wchar_t** argv)
     if (app.Windows().empty() && app.WaitExit(0) == std::optional<DWORD>(0))
         app = Driver::App::Attach(L"uninstaller_temp.exe", kTimeout);
     app.WaitWindow(L"Varn's Orbitune", kTimeout, Driver::Text::Prefix);
-    Walk walk{app, folder, prefix};
+    Walk walk{app, folder, prefix, app.Window()};
+    if (scenario == L"language") {
+        walk.Button(L"Language").Click();
+        app.Find(By::Role(ROLE_SYSTEM_MENUPOPUP), kTimeout);
+        walk.Settle();
+        walk.Photo(L"language-menu");
+        app.Keys(VK_ESCAPE);
+        app.Close();
+        const std::optional<DWORD> code = app.WaitExit(kTimeout);
+        if (installed) Fixture::RemoveEverything();
+        if (!code) throw Driver::Error(L"the uninstaller did not end");
+        return int(*code);
+    }
     if (scenario == L"demo") {
         walk.Button(L"Uninstall");
         walk.Settle();

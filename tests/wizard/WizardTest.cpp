@@ -270,6 +270,41 @@ TEST_F(Wizard, ALargeTreeKeepsTheWindowAnsweringAndACloseWaitsForTheRecord)
     ExpectRemoved(installed, false);
 }
 
+// The language button lists the package's languages by their own names, the running one ticked;
+// choosing one starts the program again in it, with the data box as the user left it.
+TEST_F(Wizard, TheLanguageMenuRestartsTheProgramInTheChosenLanguageKeepingTheDataBox)
+{
+    Installed installed = Install({});
+    Driver::App app = Open(L"");
+    Driver::Element box = app.Find(L"Remove program settings and data", ROLE_SYSTEM_CHECKBUTTON);
+    box.Click();
+    ASSERT_TRUE(box.WaitState(STATE_SYSTEM_CHECKED, false));
+    app.Find(L"Language", ROLE_SYSTEM_PUSHBUTTON).Click();
+    Driver::Element menu = app.Find(By::Role(ROLE_SYSTEM_MENUPOPUP));
+    ASSERT_TRUE(Driver::WaitFor([&] { return menu.Children().size() == 8; })) << app.Tree();
+    std::vector<std::wstring> names;
+    std::vector<std::wstring> checked;
+    for (const Driver::Element& item : menu.Children()) {
+        EXPECT_EQ(item.Role(), ROLE_SYSTEM_MENUITEM);
+        names.push_back(item.Name());
+        if (item.Has(STATE_SYSTEM_CHECKED)) checked.push_back(item.Name());
+    }
+    const std::vector<std::wstring> expected = {L"Deutsch", L"English", L"Español", L"Français",
+                                                L"日本語", L"Português", L"Română", L"普通话"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(checked, std::vector<std::wstring>{L"English"});
+    menu.Find(L"Français", ROLE_SYSTEM_MENUITEM).Click();
+    EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(4));
+
+    Driver::App french = Driver::App::Attach(L"uninstaller.exe", kWindowTimeout);
+    french.WaitWindow(L"Programme de désinstallation de Varn's Orbitune", kWindowTimeout, Driver::Text::Contains);
+    Driver::Element frenchBox = french.Find(By::Role(ROLE_SYSTEM_CHECKBUTTON));
+    EXPECT_FALSE(frenchBox.Has(STATE_SYSTEM_CHECKED));
+    french.Close();
+    EXPECT_EQ(french.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
+    ExpectUntouched(installed);
+}
+
 // The core's option tests: a parameter that is no mode option opens the wizard, nothing is
 // removed, and closing it ends the run with 1.
 TEST_F(Wizard, ParametersThatAreNoModeOptionOpenTheWizard)

@@ -10,9 +10,11 @@
 #include "Quen.Button.h"
 #include "Quen.CheckBox.h"
 #include "Quen.Layouts.h"
+#include "Quen.PopupMenu.h"
 #include "Quen.TextBox.h"
 #include "Quen.ThemeManager.h"
 #include "UpdateLock.h"
+#include "Varn.Windows.h"
 
 using namespace MainUnit;
 
@@ -115,4 +117,33 @@ TEST_F(WizardWindow, NextTakesNoInputWhileASlideHasItDisabled)
     Platform::Application().ProcessMessages();
     EXPECT_EQ(CurrentPage, 1);
     EXPECT_EQ(StepIndex, 0);
+}
+
+// The language menu is built afresh at every opening, the running language ticked; a restart
+// whose new process cannot be started leaves this window open instead of ending the run.
+TEST_F(WizardWindow, TheLanguageMenuMirrorsThePackageAndAFailedRestartKeepsTheWindow)
+{
+    Window->Show();
+    bool canPopup = true;
+    for (int opening = 0; opening < 2; ++opening) {
+        Window->PickLang->OnBeforePopup(Window->PickLang, canPopup, POINT{0, 0});
+        ASSERT_EQ(Window->PickLang->Items()->Count(), int(AvailableLanguages.size()));
+    }
+    int ticked = -1;
+    for (int i = 0; i < Window->PickLang->Items()->Count(); ++i)
+        if (Window->PickLang->Items()->GetItem(i)->Checked()) ticked = i;
+    ASSERT_GE(ticked, 0);
+    EXPECT_EQ(AvailableLanguages[size_t(ticked)], CurrentLanguage);
+
+    struct Seam {
+        static HINSTANCE WINAPI Fail(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) { return reinterpret_cast<HINSTANCE>(2); }
+    };
+    auto& shell = Varn::Windows::System().ShellExecuteProc;
+    const auto real = shell;
+    shell = Seam::Fail;
+    Quen::PopupMenu::QNPopupItem* other = Window->PickLang->Items()->GetItem(ticked == 0 ? 1 : 0);
+    other->OnClick(other);
+    shell = real;
+    EXPECT_TRUE(Window->Visible());
+    EXPECT_EQ(CurrentPage, 1);
 }
