@@ -6,6 +6,7 @@
 #include "Quen.Forms.h"
 #include "Quen.IconView.h"
 #include "Quen.Layouts.h"
+#include "Quen.Panels.h"
 #include "Quen.Progress.h"
 #include "Quen.ScrollBar.h"
 #include "Quen.TextBox.h"
@@ -32,7 +33,8 @@ void RegisterKitClasses()
               &DrawList::QNDrawList::StaticClassInfo(),
               &DrawList::QNCustomLinearDrawList::StaticClassInfo(),
               &DrawList::QNLinearStringsList::StaticClassInfo(),
-              &Button::QNButton::StaticClassInfo()})
+              &Button::QNButton::StaticClassInfo(),
+              &Panels::QNPanel::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();
