@@ -54,10 +54,12 @@ void THintWindow::NCPaint()
 
 RECT THintWindow::CalcHintRect(int MaxWidth, const std::wstring& AHint)
 {
+    // Measured on the window's own surface: it is made (hidden) when it does not exist yet.
+    HandleNeeded();
     TCanvas& c = Canvas();
     c.Font().Assign(*Font());
     RECT r{0, 0, MaxWidth, 0};
-    DrawTextW(c.Handle(), AHint.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    c.TextRect(r, AHint, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     r.right += 6;
     r.bottom += 4;
     return r;
@@ -74,7 +76,7 @@ void THintWindow::Paint()
     c.Font().Assign(*Font());
     c.Brush().SetStyle(TBrushStyle::Clear);
     InflateRect(&r, -2, -1);
-    DrawTextW(c.Handle(), Caption().c_str(), -1, &r, DT_WORDBREAK | DT_NOPREFIX);
+    c.TextRect(r, Caption(), DT_WORDBREAK | DT_NOPREFIX);
 }
 
 void THintWindow::ActivateHint(const RECT& rect, const std::wstring& AHint)

@@ -142,7 +142,12 @@ void QNBaseDialog::ResolveParent()
     else if (FFlags.Contains(QNDialogFlag::GetParentMain)) FActualParent = Platform::Application().MainForm();
 }
 
-void QNBaseDialog::ParentGone() noexcept { FActualParent = nullptr; }
+void QNBaseDialog::ParentGone() noexcept
+{
+    // The caller's parent is the one that went: a later run must not reach for it.
+    if (FParent == FActualParent) FParent = nullptr;
+    FActualParent = nullptr;
+}
 
 void QNBaseDialog::RunDialog()
 {
@@ -633,6 +638,12 @@ void QNDialogComponentForm::WndProc(TMessage& m)
         break;
     }
     QNDialogForm::WndProc(m);
+}
+
+void QNDialogComponentForm::BeforeShow()
+{
+    QNDialogForm::BeforeShow();
+    UpdateTheme(true);
 }
 
 void QNDialogComponentForm::MouseDown(Platform::TMouseButton button, Platform::TShiftState shift, int x, int y)

@@ -267,6 +267,8 @@ class QNModalDialog : public QNHeaderedDialog {
 public:
     using QNHeaderedDialog::QNHeaderedDialog;
 
+    // The kinds shown; Buttons(index) are the buttons the last run built from them.
+    using QNButtonedDialog::Buttons;
     TDialogButtons Buttons() const noexcept { return FButtonKinds; }
     void SetButtons(TDialogButtons value) { FButtonKinds = value; }
     std::array<std::wstring, DialogButtonCount>& ButtonLabels() noexcept { return FButtonLabels; }
@@ -332,6 +334,9 @@ public:
 
 protected:
     void WndProc(Platform::TMessage& message) override;
+    // The modal loop makes the window before the form shows: the kit controls, drawn nowhere while
+    // it was hidden, are themed and drawn here, once the form counts as showing.
+    void BeforeShow() override;
     void MouseDown(Platform::TMouseButton button, Platform::TShiftState shift, int x, int y) override;
     void Notification(Platform::TComponent* component, Platform::TOperation operation) override;
     void BeforeDestruction() override;

@@ -122,7 +122,7 @@ void QNPanel::Paint()
         RECT t = r;
         UINT align = Alignment() == Platform::TAlignment::Center ? DT_CENTER
                      : Alignment() == Platform::TAlignment::RightJustify ? DT_RIGHT : DT_LEFT;
-        DrawTextW(c.Handle(), Caption().c_str(), -1, &t, align | DT_VCENTER | DT_SINGLELINE);
+        c.TextRect(t, Caption(), align | DT_VCENTER | DT_SINGLELINE);
     }
     DrawAccentLine();
 }
@@ -189,10 +189,12 @@ void QNCustomTooltip::CreateParams(Platform::TCreateParams& p)
 
 RECT QNCustomTooltip::CalcHintRect(int MaxWidth, const std::wstring& AHint)
 {
+    // Measured on the window's own surface: it is made (hidden) when it does not exist yet.
+    HandleNeeded();
     TCanvas& c = Canvas();
     c.Font().Assign(*Font());
     RECT r{0, 0, MaxWidth, 0};
-    DrawTextW(c.Handle(), AHint.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    c.TextRect(r, AHint, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     r.right += (TooltipPaddingX + BorderThickness) * 2;
     r.bottom += (TooltipPaddingY + BorderThickness) * 2;
     return r;
@@ -213,7 +215,7 @@ void QNCustomTooltip::Paint()
     c.Font().SetColor(Quen::Colors::GetTextColorFromBackground(BackColor));
     RECT text{TooltipPaddingX + b, TooltipPaddingY + b, w - TooltipPaddingX - b, h - TooltipPaddingY - b};
     // Drawn as measured: "&" is a character like any other here.
-    DrawTextW(c.Handle(), Caption().c_str(), -1, &text, DT_WORDBREAK | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    c.TextRect(text, Caption(), DT_WORDBREAK | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
 const Platform::TClassInfo& QNLightTooltip::StaticClassInfo()
