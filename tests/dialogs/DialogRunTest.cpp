@@ -241,6 +241,59 @@ TEST_F(Dialogs, ScreenReadersReadADialogByItsTitleWithItsTextsIconAndButtons)
 }
 
 namespace {
+void Mouse(DWORD flags, POINT screen)
+{
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    // Absolute coordinates run from 0 to 65535 over the primary screen.
+    in.mi.dx = LONG((screen.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    in.mi.dy = LONG((screen.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof(in));
+}
+} // namespace
+
+TEST_F(Dialogs, DraggingAFreeSpotMovesTheDialog)
+{
+    QNModalDialog d;
+    d.SetTitle(L"Drag me");
+    d.SetText(L"By any free spot.");
+    RECT before{}, after{};
+    TOwnedPtr<Platform::TTimer> timer(new Platform::TTimer(nullptr));
+    timer->SetEnabled(false);
+    timer->SetInterval(50);
+    QNDialogComponentForm* showing = nullptr;
+    const ULONGLONG start = GetTickCount64();
+    timer->SetOnTimer([&](Platform::TObject*) {
+        GetWindowRect(showing->Handle(), &after);
+        if ((after.left == before.left + 60 && after.top == before.top + 40) || GetTickCount64() - start > 3000) {
+            timer->SetEnabled(false);
+            ButtonOf(*showing, 0)->Click();
+        }
+    });
+    OnShown([&](QNDialogComponentForm& form) {
+        showing = &form;
+        ControlsTest::Pump(100);
+        GetWindowRect(form.Handle(), &before);
+        // The left margin beside the text: no control there. All queued before the system's
+        // move loop reads them.
+        const POINT grab = form.ClientToScreen(POINT{6, form.ClientHeight() / 3});
+        SetCursorPos(grab.x, grab.y);
+        ControlsTest::Pump(200);
+        Mouse(MOUSEEVENTF_LEFTDOWN, grab);
+        Mouse(MOUSEEVENTF_MOVE, POINT{grab.x + 20, grab.y + 10});
+        Mouse(MOUSEEVENTF_MOVE, POINT{grab.x + 60, grab.y + 40});
+        Mouse(MOUSEEVENTF_LEFTUP, POINT{grab.x + 60, grab.y + 40});
+        timer->SetEnabled(true);
+    });
+    EXPECT_EQ(d.Execute(), 1);
+    EXPECT_EQ(after.left, before.left + 60);
+    EXPECT_EQ(after.top, before.top + 40);
+    EXPECT_EQ(GetCapture(), nullptr);
+    SetCursorPos(1279, 799);
+}
+
+namespace {
 // The clipboard is shared with the other test programs: tries the action again when something
 // else wrote it meanwhile.
 std::wstring ClipboardAfter(const std::function<void()>& action, bool copies)
