@@ -28,19 +28,25 @@ const wchar_t* const Fault = L"A test fault on the UI thread";
 TEST_F(EndToEnd, TheHelpWithoutAConsoleIsAKitDialogWithAnOkButton)
 {
     Installed installed = Install({});
-    Driver::App app = Driver::App::Start(UninstallerExe(), L"--help");
-    app.WaitWindow(L"Help");
-    Driver::Element dialog = app.Find(L"Help", ROLE_SYSTEM_DIALOG);
-    Driver::Element text = dialog.Find(By::Prefix(L"Avalabile Parameters:", ROLE_SYSTEM_STATICTEXT));
-    const std::vector<std::wstring> lines = SplitLines(text.Name());
-    ASSERT_EQ(lines.size(), 11u) << app.Tree();
-    EXPECT_EQ(lines[3], L"--help -> Shows this information");
-    EXPECT_EQ(lines[9], L"--auto-delete -> Auto-delete installer when closed");
-    Driver::Element ok = dialog.Find(L"Ok", ROLE_SYSTEM_PUSHBUTTON);
-    EXPECT_TRUE(ok.Has(STATE_SYSTEM_DEFAULT));
-    app.Screenshot(BinDir() + L"\\e2e_help_dialog.png");
-    ok.DoDefaultAction();
-    EXPECT_EQ(app.WaitExit(), std::optional<DWORD>(0));
+    struct Case {
+        const wchar_t* Parameters;
+        const wchar_t* Ok;   // the caption of the "DIALOGS" page of the language
+    };
+    for (const Case& c : {Case{L"--help", L"Ok"}, Case{L"--help --language es", L"Aceptar"}}) {
+        Driver::App app = Driver::App::Start(UninstallerExe(), c.Parameters);
+        app.WaitWindow(L"Help");
+        Driver::Element dialog = app.Find(L"Help", ROLE_SYSTEM_DIALOG);
+        Driver::Element text = dialog.Find(By::Prefix(L"Avalabile Parameters:", ROLE_SYSTEM_STATICTEXT));
+        const std::vector<std::wstring> lines = SplitLines(text.Name());
+        ASSERT_EQ(lines.size(), 11u) << app.Tree();
+        EXPECT_EQ(lines[3], L"--help -> Shows this information");
+        EXPECT_EQ(lines[9], L"--auto-delete -> Auto-delete installer when closed");
+        Driver::Element ok = dialog.Find(c.Ok, ROLE_SYSTEM_PUSHBUTTON);
+        EXPECT_TRUE(ok.Has(STATE_SYSTEM_DEFAULT));
+        if (c.Ok == std::wstring(L"Ok")) app.Screenshot(BinDir() + L"\\e2e_help_dialog.png");
+        ok.DoDefaultAction();
+        EXPECT_EQ(app.WaitExit(), std::optional<DWORD>(0)) << c.Parameters;
+    }
     EXPECT_TRUE(RecordExists(installed.hive));
 }
 
