@@ -1,4 +1,5 @@
 #include "KitClasses.h"
+#include "Quen.BlurMaterial.h"
 #include "Quen.Button.h"
 #include "Quen.CheckBox.h"
 #include "Quen.Controls.h"
@@ -7,6 +8,7 @@
 #include "Quen.IconView.h"
 #include "Quen.Layouts.h"
 #include "Quen.Panels.h"
+#include "Quen.PopupMenu.h"
 #include "Quen.Progress.h"
 #include "Quen.ScrollBar.h"
 #include "Quen.TextBox.h"
@@ -34,6 +36,9 @@ void RegisterKitClasses()
               &DrawList::QNCustomLinearDrawList::StaticClassInfo(),
               &DrawList::QNLinearStringsList::StaticClassInfo(),
               &Button::QNButton::StaticClassInfo(),
+              &BlurMaterial::QNBlurMaterial::StaticClassInfo(),
+              &PopupMenu::QNPopupItem::StaticClassInfo(),
+              &PopupMenu::QNPopupMenu::StaticClassInfo(),
               &Panels::QNPanel::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;

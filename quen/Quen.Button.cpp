@@ -838,7 +838,12 @@ long QNCustomButton::AccessibleStateExtra() const
     long state = 0;
     if (InteractionState() == QNControlState::Press) state |= STATE_SYSTEM_PRESSED;
     if (IsToggleKind(FButtonKind) && FChecked) state |= STATE_SYSTEM_CHECKED | STATE_SYSTEM_PRESSED;
-    if (FButtonKind == QNButtonKind::Dropdown) state |= STATE_SYSTEM_HASPOPUP;
+    if (FButtonKind == QNButtonKind::Dropdown) {
+        state |= STATE_SYSTEM_HASPOPUP;
+        // It looks checked (an accent body), so a screen reader reads it so; a click opens the
+        // menu and leaves it as it is.
+        if (FChecked) state |= STATE_SYSTEM_CHECKED;
+    }
     if (FButtonKind == QNButtonKind::Link) state |= STATE_SYSTEM_LINKED;
     if (FDefault) state |= STATE_SYSTEM_DEFAULT;
     return state;

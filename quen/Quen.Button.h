@@ -6,7 +6,7 @@
 // after an action), repeats its click while it is held (RepeatWhenPressed), and takes part in the
 // form's dialog keys as its Default (Enter) or Cancel (Esc) button. A screen reader sees a push
 // button named by its displayed caption (a link for the Link kind; pressed and checked for the
-// toggle kinds) whose default action clicks it.
+// toggle kinds, checked for a drop-down that shows as checked) whose default action clicks it.
 //
 // A click (mouse, Enter or Space, a dialog key, auto-repeat, a screen reader) runs in this order:
 // the toggle kinds flip Checked and raise OnCheck; the drop-down kind opens its menu; the link

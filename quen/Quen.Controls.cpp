@@ -955,7 +955,7 @@ void QNWindowsControl::Present(HDC dc)
             CopyPart(canvas, AbsoluteRect(), composed, AbsoluteRect(), 255);
         }
     }
-    if (FAutoFocusLine && FHasEnteredTab && Focused()) {
+    if (FocusLineShown()) {
         UpdateFocusRect();
         // A rounded line around the client area, drawn through a layer to keep its soft edges.
         RECT r = FFocusRect;
@@ -992,6 +992,11 @@ void QNWindowsControl::Invalidate()
 void QNWindowsControl::InvalidateArea(const RECT&)
 {
     RedrawIfReady();
+}
+
+bool QNWindowsControl::FocusLineShown() const noexcept
+{
+    return FAutoFocusLine && FHasEnteredTab && Focused();
 }
 
 void QNWindowsControl::UpdateFocusRect()

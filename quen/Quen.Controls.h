@@ -382,6 +382,8 @@ protected:
     virtual void DrawBackground(Platform::TBitmap& bitmap, bool opaqueOnly);
     virtual void HandleCreated();
     virtual void UpdateFocusRect();
+    // Whether the focus line is drawn: the control has the focus, and it came from the keyboard.
+    virtual bool FocusLineShown() const noexcept;
     virtual void TextFontChanged();
     virtual void OpenPopupMenu(int X, int Y);
     virtual void ScaleChanged(double Scaling);

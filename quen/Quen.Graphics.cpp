@@ -546,22 +546,28 @@ void GaussianBlur(TBitmap& bitmap, double radius)
         BlurLine(kernel, top + size_t(x) * 3, height, size_t(bitmap.Stride()), buffers);
 }
 
+std::unique_ptr<TBitmap> BlurReduced(const TBitmap& bitmap, double radius, int factor, bool highQuality)
+{
+    factor = std::max(factor, 1);
+    auto small = std::make_unique<TBitmap>(std::max(bitmap.Width() / factor, 4), std::max(bitmap.Height() / factor, 4),
+                                           Platform::TPixelFormat::pf24bit);
+    const RECT smallRect{0, 0, small->Width(), small->Height()};
+    if (highQuality) {
+        TBitmapSurface surface(*small);
+        Platform::DrawBitmapHighQuality(surface.Graphics(), smallRect, bitmap, 255, false, true);
+    } else {
+        small->Canvas().StretchDraw(smallRect, bitmap);
+    }
+    GaussianBlur(*small, radius);
+    return small;
+}
+
 void FastBlur(TBitmap& bitmap, double radius, int factor, bool highQuality)
 {
     if (bitmap.Empty()) return;
-    factor = std::max(factor, 1);
-    TBitmap small(std::max(bitmap.Width() / factor, 4), std::max(bitmap.Height() / factor, 4),
-                  Platform::TPixelFormat::pf24bit);
-    const RECT smallRect{0, 0, small.Width(), small.Height()};
-    if (highQuality) {
-        TBitmapSurface surface(small);
-        Platform::DrawBitmapHighQuality(surface.Graphics(), smallRect, bitmap, 255, false, true);
-    } else {
-        small.Canvas().StretchDraw(smallRect, bitmap);
-    }
-    GaussianBlur(small, radius);
+    const auto small = BlurReduced(bitmap, radius, factor, highQuality);
     TBitmapSurface surface(bitmap);
-    Platform::DrawBitmapHighQuality(surface.Graphics(), RECT{0, 0, bitmap.Width(), bitmap.Height()}, small, 255,
+    Platform::DrawBitmapHighQuality(surface.Graphics(), RECT{0, 0, bitmap.Width(), bitmap.Height()}, *small, 255,
                                     false, true);
 }
 

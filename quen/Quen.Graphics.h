@@ -144,6 +144,8 @@ void DrawIconText(TCanvas& canvas, const std::wstring& glyphs, TColor color, con
 std::vector<float> GetGaussianKernel(double radius);
 // Blurs a 24-bit bitmap in place (rows, then columns); anything else raises EInvalidGraphic.
 void GaussianBlur(TBitmap& bitmap, double radius);
+// A 24-bit copy of the bitmap reduced by factor (at least 4 x 4 pixels), blurred.
+std::unique_ptr<TBitmap> BlurReduced(const TBitmap& bitmap, double radius, int factor, bool highQuality);
 // Blurs a copy reduced by factor (at least 4 x 4 pixels) and stretches it back over the bitmap.
 void FastBlur(TBitmap& bitmap, double radius, int factor, bool highQuality);
 

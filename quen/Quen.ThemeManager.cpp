@@ -1,5 +1,6 @@
 #include "Quen.ThemeManager.h"
 #include "Quen.Dialogs.h"
+#include "Quen.PopupMenu.h"
 #include "Quen.QuickDialogs.h"
 #include <cerrno>
 #include <climits>
@@ -122,9 +123,12 @@ void QNThemeManager::LoadColorSet(QNCompleteColorSets& ColorSet) { ColorSet.Assi
 
 void QNThemeManager::ProcessSystemMenu(Platform::TObject* Menu)
 {
-    // The kit's popup menu takes SystemMenuAnimation, SystemMenuEnableBorder,
-    // SystemMenuEnableRadius and SystemMenuFlat here once it exists; other objects are ignored.
-    (void)Menu;
+    auto* menu = dynamic_cast<Quen::PopupMenu::QNPopupMenu*>(Menu);
+    if (!menu) return;
+    menu->SetAnimationType(SystemMenuAnimation);
+    menu->SetEnableBorder(SystemMenuEnableBorder);
+    menu->SetEnableRadius(SystemMenuEnableRadius);
+    menu->SetFlatMenu(SystemMenuFlat);
 }
 
 TColor QNThemeManager::GetThemePrimaryColor() const noexcept

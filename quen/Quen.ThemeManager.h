@@ -84,8 +84,8 @@ public:
     void LoadColorSet(QNColorSets& ColorSet);
     void LoadColorSet(QNCompleteColorSet& ColorSet);
     void LoadColorSet(QNCompleteColorSets& ColorSet);
-    // Gives a kit popup menu the system menu settings; any other object is left alone. The kit's
-    // popup menu does not exist yet, so nothing is recognised for now.
+    // Gives a kit popup menu (QNPopupMenu) the system menu settings: animation, border, round
+    // corners and the flat look; any other object is left alone.
     void ProcessSystemMenu(Platform::TObject* Menu);
     // White in the light theme, black in the dark one.
     TColor GetThemePrimaryColor() const noexcept;

@@ -459,6 +459,7 @@ TEST_F(Buttons, AScreenReaderReadsEachKindAndItsDefaultActionClicks)
         {QNButtonKind::Toggle, true, ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_CHECKED | STATE_SYSTEM_PRESSED, L"Uncheck"},
         {QNButtonKind::FlatToggle, true, ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_CHECKED, L"Uncheck"},
         {QNButtonKind::Dropdown, false, ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_HASPOPUP, L"Press"},
+        {QNButtonKind::Dropdown, true, ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_HASPOPUP | STATE_SYSTEM_CHECKED, L"Press"},
         {QNButtonKind::Link, false, ROLE_SYSTEM_LINK, STATE_SYSTEM_LINKED, L"Press"},
         {QNButtonKind::Flat, false, ROLE_SYSTEM_PUSHBUTTON, 0, L"Press"},
     };

@@ -1,5 +1,6 @@
 // The kit gallery: a kit form with nested layouts, opaque and translucent kit controls, the
-// custom title bar and a running animation, to look at and to measure.
+// custom title bar and a running animation, to look at and to measure; its controls page shows
+// every kit control in every state, labelled.
 //   kitgallery [--page kit|controls] [--no-animation] [--screenshot FILE]
 //              [--first-frame-event NAME] [--bench-slide] [--bench-idle SECONDS]
 // --screenshot saves the window as a PNG once it has painted, then ends. --first-frame-event
@@ -96,7 +97,9 @@ public:
         SetBorderStyle(TFormBorderStyle::Single);
         SetBorderIcons(biSystemMenu | biMinimize);
         SetPosition(TPosition::ScreenCenter);
-        SetClientSize(940, 620);
+        // The controls page shows every control in every state: two wide columns.
+        if (options.Page == L"controls") SetClientSize(1240, 770);
+        else SetClientSize(940, 620);
         Root = new Quen::Layouts::QNLayout(this);
         Root->SetParent(this);
         Root->SetAlign(TAlign::Client);
@@ -206,6 +209,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
         auto* form = Application().CreateForm<TGalleryForm>(nullptr, options);
         if (!form->HasContent) return 2;   // a page with nothing on it yet
         Trace(options, "form made");
+        // A photograph shows the states the page puts its controls in, not one the pointer
+        // happens to give a control it rests on.
+        if (!options.Screenshot.empty()) SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         form->Show();
         Trace(options, "form shown");
         if (options.Trace) {
