@@ -1,6 +1,8 @@
 #include "InstallerShared.h"
 #include <algorithm>
+#include "Application.h"
 #include "Errors.h"
+#include "Forms.h"
 #include "Registry.h"
 #include "Runtime.h"
 #include "RunLog.h"
@@ -150,17 +152,15 @@ void Relaunch(std::wstring extra, bool elevated)
 
 int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen::Dialogs::TDialogButtons buttons)
 {
-    using Quen::Dialogs::HasButton;
-    using Quen::Dialogs::TDialogButton;
     if (Quiet) return 0;
-    UINT type = MB_OK;
-    if (HasButton(buttons, TDialogButton::Yes) && HasButton(buttons, TDialogButton::No))
-        type = HasButton(buttons, TDialogButton::Cancel) ? MB_YESNOCANCEL : MB_YESNO;
-    else if (HasButton(buttons, TDialogButton::Retry))
-        type = HasButton(buttons, TDialogButton::Abort) ? MB_ABORTRETRYIGNORE : MB_RETRYCANCEL;
-    else if (HasButton(buttons, TDialogButton::OK) && HasButton(buttons, TDialogButton::Cancel))
-        type = MB_OKCANCEL;
-    return MessageBoxW(nullptr, text.c_str(), title.c_str(), type | MB_SETFOREGROUND);
+    Quen::Dialogs::QNModalDialog dialog;
+    dialog.SetTitle(title);
+    dialog.SetText(text);
+    dialog.SetButtons(buttons);
+    if (Platform::TForm* main = Platform::Application().MainForm();
+        main && main->HandleAllocated() && IsWindowVisible(main->Handle()))
+        dialog.SetParent(main);
+    return dialog.Execute();
 }
 
 void FatalError(const std::wstring& text, int code)

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Hints.h"
 #include "Controls.h"
 #include "Forms.h"
 #include "Graphics.h"
@@ -197,6 +198,7 @@ bool TApplication::ProcessMessage(MSG& msg)
         return true;
     }
     try {
+        Hints().Observe(msg);
         if (!IsKeyMessage(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);

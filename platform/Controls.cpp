@@ -12,14 +12,14 @@ const wchar_t* const ControlWindowClass = L"PlatformControl";
 const wchar_t* const FormWindowClass = L"PlatformForm";
 
 namespace {
-void EnsureWindowClass(const wchar_t* name, bool form)
+void EnsureWindowClass(const wchar_t* name, bool form, UINT extraStyle)
 {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     if (GetClassInfoExW(GetModuleHandleW(nullptr), name, &existing)) return;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS | (form ? CS_HREDRAW | CS_VREDRAW : 0);
+    wc.style = CS_DBLCLKS | (form ? CS_HREDRAW | CS_VREDRAW : 0) | extraStyle;
     wc.lpfnWndProc = ControlWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = name;
@@ -355,8 +355,11 @@ void TControl::CreateWnd()
     CreateParams(p);
     if ((p.Style & WS_CHILD) && !p.WndParent)
         throw EInvalidOperation(L"Control '" + Name() + L"' has no parent window");
-    EnsureWindowClass(p.WinClassName, !(p.Style & WS_CHILD));
-    HWND h = CreateWindowExW(p.ExStyle, p.WinClassName, p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height,
+    // A class style of its own needs a class of its own, named after the style.
+    std::wstring className = p.WinClassName;
+    if (p.ClassStyle) className += L"." + std::to_wstring(p.ClassStyle);
+    EnsureWindowClass(className.c_str(), !(p.Style & WS_CHILD), p.ClassStyle);
+    HWND h = CreateWindowExW(p.ExStyle, className.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height,
                              p.WndParent, nullptr, GetModuleHandleW(nullptr), this);
     if (!h) RaiseLastOSError(GetLastError());
     UpdateZOrder();

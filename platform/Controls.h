@@ -90,6 +90,8 @@ struct TCreateParams {
     int X = 0, Y = 0, Width = 0, Height = 0;
     HWND WndParent = nullptr;
     const wchar_t* WinClassName = nullptr;   // the framework's class unless a control says otherwise
+    // Class styles beyond the framework's (CS_DROPSHADOW): such windows get a class of their own.
+    UINT ClassStyle = 0;
 };
 
 class TForm;

@@ -7,6 +7,7 @@
 #include "Quen.Forms.h"
 #include "Quen.IconView.h"
 #include "Quen.Layouts.h"
+#include "Quen.Panels.h"
 #include "Quen.PopupMenu.h"
 #include "Quen.Progress.h"
 #include "Quen.ScrollBar.h"
@@ -37,7 +38,8 @@ void RegisterKitClasses()
               &Button::QNButton::StaticClassInfo(),
               &BlurMaterial::QNBlurMaterial::StaticClassInfo(),
               &PopupMenu::QNPopupItem::StaticClassInfo(),
-              &PopupMenu::QNPopupMenu::StaticClassInfo()})
+              &PopupMenu::QNPopupMenu::StaticClassInfo(),
+              &Panels::QNPanel::StaticClassInfo()})
             Platform::RegisterClass(*info);
         return true;
     }();

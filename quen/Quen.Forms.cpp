@@ -1,4 +1,5 @@
 #include "Quen.Forms.h"
+#include "Quen.Panels.h"
 #include "Quen.Controls.h"
 #include <algorithm>
 #include "Application.h"
@@ -419,6 +420,7 @@ void QNCustomForm::UpdateTheme(bool UpdateChildren)
         FDrawTitlebarColors->SetForeGround(ColorOfKind(title, 1, dark));
 
         if (FormHooks().ApplyTooltipTheme) FormHooks().ApplyTooltipTheme(dark);
+        else Quen::Panels::UseTooltipTheme(dark);
 
         background = FDrawColors->BackGround();
         fade = FAllowThemeChangeAnim && Visible() && HandleAllocated() && background != previous;
@@ -779,7 +781,7 @@ QNDialogForm::QNDialogForm(TComponent* owner) : QNCustomForm(owner) {}
 void QNDialogForm::InitializeForm()
 {
     if (!FParentForm)
-        if (auto* owner = dynamic_cast<TForm*>(Owner())) FParentForm = owner;
+        if (auto* owner = dynamic_cast<TForm*>(Owner())) SetDialogParent(owner);
     FAutoCenter = true;
     FAutoSmoke = true;
     FAutoMoveParent = true;
@@ -790,7 +792,9 @@ void QNDialogForm::CreateParams(Platform::TCreateParams& p)
 {
     QNCustomForm::CreateParams(p);
     if (Parent()) return;
-    if (auto* owner = dynamic_cast<TForm*>(Owner())) {
+    if (FParentForm && !FParentForm->IsDestroying()) {
+        p.WndParent = FParentForm->Handle();
+    } else if (auto* owner = dynamic_cast<TForm*>(Owner())) {
         p.WndParent = owner->Handle();
     } else if (TForm* active = Platform::Screen().ActiveForm(); active && active != this) {
         p.WndParent = active->Handle();
@@ -803,14 +807,33 @@ Platform::TModalResult QNDialogForm::ShowModal()
     const bool shade = FAutoSmoke && kitParent;
     if (FAutoCenter) SetPosition(FParentForm ? Platform::TPosition::Designed : Platform::TPosition::ScreenCenter);
     // The parent is shaded while the dialog is open, and its shade counts the dialogs over it.
+    // A parent freed meanwhile is forgotten (Notification), and then not touched again.
     struct ShadeUse {
+        QNDialogForm& Dialog;
         QNCustomForm* Form;
-        explicit ShadeUse(QNCustomForm* form) : Form(form) { if (Form) Form->AddSmokeUser(); }
+        ShadeUse(QNDialogForm& dialog, QNCustomForm* form) : Dialog(dialog), Form(form) { if (Form) Form->AddSmokeUser(); }
         ShadeUse(const ShadeUse&) = delete;
         ShadeUse& operator=(const ShadeUse&) = delete;
-        ~ShadeUse() { if (Form) Form->RemoveSmokeUser(); }
-    } use(shade ? kitParent : nullptr);
+        ~ShadeUse() { if (Form && Dialog.FParentForm == Form) Form->RemoveSmokeUser(); }
+    } use(*this, shade ? kitParent : nullptr);
     return TForm::ShowModal();
+}
+
+void QNDialogForm::SetDialogParent(TForm* form)
+{
+    if (form == FParentForm) return;
+    if (FParentForm) RemoveFreeNotification(FParentForm);
+    FParentForm = form;
+    if (form) form->FreeNotification(this);
+}
+
+void QNDialogForm::Notification(TComponent* component, Platform::TOperation operation)
+{
+    QNCustomForm::Notification(component, operation);
+    if (operation != Platform::TOperation::Remove || component != FParentForm) return;
+    FParentForm = nullptr;
+    // The window went with its owner: a modal run ends as if closed.
+    if (Modal()) SetModalResult(Platform::mrCancel);
 }
 
 POINT QNDialogForm::CenteredPosition() const

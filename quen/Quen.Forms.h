@@ -275,7 +275,8 @@ public:
     void SetAutoMoveParent(bool value) { FAutoMoveParent = value; }
     // The form the dialog belongs to: the owner form unless set.
     Platform::TForm* DialogParent() const noexcept { return FParentForm; }
-    void SetDialogParent(Platform::TForm* form) { FParentForm = form; }
+    // Watched: a parent freed while the dialog is modal ends the dialog's loop.
+    void SetDialogParent(Platform::TForm* form);
     bool CanMoveParent() const noexcept { return FCanMoveParent; }
     // Moves the dialog to the centre of its parent (when it is not there already).
     void CenterOverParent();
@@ -288,6 +289,7 @@ protected:
     bool CanMove(POINT& NewPosition) override;
     void CreateParams(Platform::TCreateParams& params) override;
     void WndProc(Platform::TMessage& message) override;
+    void Notification(Platform::TComponent* component, Platform::TOperation operation) override;
 
 private:
     bool FollowsParent() const;

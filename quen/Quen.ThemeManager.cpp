@@ -1,5 +1,7 @@
 #include "Quen.ThemeManager.h"
+#include "Quen.Dialogs.h"
 #include "Quen.PopupMenu.h"
+#include "Quen.QuickDialogs.h"
 #include <cerrno>
 #include <climits>
 #include <cwchar>
@@ -29,64 +31,6 @@ F ProcAddress(HMODULE module, const char* name) noexcept
 {
     if (!module) return nullptr;
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-// ---- the default dialog: a message box whose buttons get the report's captions ----
-
-// The box's buttons are renamed from a CBT hook when it activates: the only way a plain message
-// box shows captions of our own.
-struct ButtonRename {
-    int Id;
-    const wchar_t* Caption;
-};
-thread_local std::vector<ButtonRename> RenameQueue;
-
-LRESULT CALLBACK RenameProc(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HCBT_ACTIVATE && !RenameQueue.empty()) {
-        HWND box = reinterpret_cast<HWND>(wParam);
-        for (const ButtonRename& r : RenameQueue) SetDlgItemTextW(box, r.Id, r.Caption);
-        RenameQueue.clear();
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-int MessageBoxDialog(const QNDialogRequest& request)
-{
-    // One, two or three buttons; with three the box's cancel button is the first one, so that
-    // Escape and the close box choose "Close" rather than the last button.
-    UINT type = 0;
-    std::vector<int> ids;
-    switch (request.Buttons.size()) {
-    case 0:
-    case 1: type = MB_OK; ids = {IDOK}; break;
-    case 2: type = MB_YESNO; ids = {IDYES, IDNO}; break;
-    default: type = MB_CANCELTRYCONTINUE; ids = {IDCANCEL, IDTRYAGAIN, IDCONTINUE}; break;
-    }
-    type |= request.Question ? MB_ICONQUESTION : MB_ICONERROR;
-    HWND owner = nullptr;
-    if (Platform::TForm* main = Platform::Application().MainForm(); main && main->HandleAllocated())
-        owner = main->Handle();
-    if (!owner) type |= MB_TASKMODAL;
-
-    RenameQueue.clear();
-    for (size_t i = 0; i < ids.size() && i < request.Buttons.size(); ++i)
-        RenameQueue.push_back({ids[i], request.Buttons[i].c_str()});
-    // Each box has its own hook: an error reported while another report is open nests a box.
-    Platform::HookHandle hook(SetWindowsHookExW(WH_CBT, RenameProc, nullptr, GetCurrentThreadId()));
-    const int result = MessageBoxW(owner, request.Text.c_str(), request.Title.c_str(), type);
-    hook.Reset();
-    RenameQueue.clear();
-    if (result == 0) Platform::RaiseLastOSError(GetLastError());
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] == result) return int(i);
-    return -1;
-}
-
-int RunDialog(const QNDialogRequest& request)
-{
-    if (Hooks().ShowDialog) return Hooks().ShowDialog(request);
-    return MessageBoxDialog(request);
 }
 
 void DefaultMessage(const std::exception_ptr& error)
@@ -297,29 +241,58 @@ void QNThemeManager::SetAutoAccentColor(bool value)
     if (value) UpdateSettings();
 }
 
+void QNThemeManager::ShowReport(const std::wstring& text)
+{
+    Quen::Dialogs::QNIconDialog report;
+    report.SetTitle(L"Application error");
+    report.SetText(text);
+    report.SetKind(Quen::Dialogs::QNDialogKind::Error);
+    report.SetAlert(true);
+    report.AddButton(L"Close", L"", true, 0);
+    report.AddButton(L"Copy", L"\uE8C8", false, 0);
+    if (ExceptionDisplayHalt) report.AddButton(L"Halt", L"\uECE4", false, 0);
+    // Enter and Esc both close the report.
+    report.SetButtonDefault(0);
+    report.SetButtonCancel(0);
+    // The dialog sounds the error's "hand" beep as it shows.
+    const int choice = report.Execute();
+    if (choice == 1) {
+        Platform::Clipboard().SetAsText(text);
+    } else if (choice == 2 && ExceptionDisplayHalt) {
+        const int answer = Quen::QuickDialogs::MessageDialog(
+            L"Are you sure?", L"Are you sure you want to halt the application? Data may be lost or corrupted.",
+            Quen::Dialogs::TDialogButton::Yes | Quen::Dialogs::TDialogButton::No);
+        if (answer == Platform::mrYes) RunHalt();
+    }
+}
+
 void QNThemeManager::ShowException(const std::exception_ptr& E)
 {
     const std::wstring text = Platform::ExceptionMessage(E);
+    if (FReportDepth > 0) {
+        ++FErrorsWhileShown;
+        FLastErrorWhileShown = text;
+        return;
+    }
+    ++FReportDepth;
     try {
-        // The icon dialog would show the Copy glyph U+E8C8 and the Halt glyph U+ECE4 of the icon
-        // font beside those captions; a message box has no room for them.
-        QNDialogRequest report{L"Application error", text, {L"Close", L"Copy"}, false};
-        if (ExceptionDisplayHalt) report.Buttons.push_back(L"Halt");
-        MessageBeep(MB_ICONHAND);
-        const int choice = RunDialog(report);
-        if (choice == 1) {
-            Platform::Clipboard().SetAsText(text);
-        } else if (choice == 2 && ExceptionDisplayHalt) {
-            const QNDialogRequest question{
-                L"Are you sure?",
-                L"Are you sure you want to halt the application? Data may be lost or corrupted.",
-                {L"Yes", L"No"}, true};
-            if (RunDialog(question) == 0) RunHalt();
+        ShowReport(text);
+        while (FErrorsWhileShown > 0) {
+            const int count = FErrorsWhileShown;
+            const std::wstring last = FLastErrorWhileShown;
+            FErrorsWhileShown = 0;
+            FLastErrorWhileShown.clear();
+            ShowReport(count == 1 ? last
+                                  : last + L"\r\r" + std::to_wstring(count) +
+                                        L" errors occurred while the previous report was open; this is the last of them.");
         }
     } catch (...) {
+        FErrorsWhileShown = 0;
+        FLastErrorWhileShown.clear();
         const std::wstring failure = Platform::ExceptionMessage(std::current_exception());
         DefaultMessage(std::make_exception_ptr(Platform::Exception(L"Could not display error.\r" + failure)));
     }
+    --FReportDepth;
 }
 
 QNThemeManager& CreateThemeManager()

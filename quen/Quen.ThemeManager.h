@@ -54,19 +54,10 @@ protected:
 };
 
 // ---- The manager's seams -------------------------------------------------------------------------
-// Until the kit's icon dialog exists the report is a message box whose buttons carry the report's
-// captions. Tests replace the box (no test may block on a modal window), the platform's plain
-// message and the halt, and the list of installed fonts (Wine lists a font that a program added
-// from memory as installed, which Windows does not).
-struct QNDialogRequest {
-    std::wstring Title;
-    std::wstring Text;
-    std::vector<std::wstring> Buttons;   // captions in order; the first one is the default
-    bool Question = false;               // a question (Yes/No) rather than an error report
-};
+// The error report is the kit's icon dialog (its recording seam is Quen::Dialogs::DialogHooks).
+// Tests replace the platform's plain message and the halt, and the list of installed fonts (Wine
+// lists a font that a program added from memory as installed, which Windows does not).
 struct QNThemeManagerHooks {
-    // Shows a dialog and returns the index of the chosen button (-1 when none was chosen).
-    std::function<int(const QNDialogRequest&)> ShowDialog;
     // The platform's plain message for an error (the application object's message box).
     std::function<void(const std::exception_ptr&)> DefaultMessage;
     // Ends the process at once, without the program's clean-up.
@@ -109,8 +100,12 @@ public:
     void MeasuredUpdateSettings();
     // The monitor's work: follows the Windows app setting through the DarkTheme setter.
     void UpdateThemeInformation();
-    // The kit's error report for an unhandled error.
+    // The kit's error report for an unhandled error. One report at a time: errors raised while
+    // it is open (a timer that keeps failing) are counted, and once it closes the last of them is
+    // reported once with their number, instead of a new dialog stacking up for every one.
     void ShowException(const std::exception_ptr& E);
+    // Whether the error report is on the screen now.
+    bool ReportShowing() const noexcept { return FReportDepth > 0; }
 
     bool DarkTheme() const noexcept { return FDarkTheme; }
     void SetDarkTheme(bool value);
@@ -150,6 +145,12 @@ public:
 
 private:
     void HandleError(const std::exception_ptr& error);
+    // One report (and its halt question); false when it could not be shown.
+    void ShowReport(const std::wstring& text);
+
+    int FReportDepth = 0;
+    int FErrorsWhileShown = 0;
+    std::wstring FLastErrorWhileShown;
 
     Platform::TOwnedPtr<Platform::TTimer> FRegistryMonitor;
     std::wstring FChosenIconFont;   // what LoadFontSettings last chose for IconFont

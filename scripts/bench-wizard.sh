@@ -23,6 +23,8 @@ echo "== page slide"
 run "$build/bin/WizardBench.exe" --bench-slide
 echo "== idle"
 run "$build/bin/WizardBench.exe" --bench-idle 10
+echo "== the language menu"
+run "$build/bin/WizardBench.exe" --bench-menu
 echo "== whole interactive run over 20,000 files"
 folder="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Varn's Orbitune/many"
 for d in $(seq 20); do for e in $(seq 10); do

@@ -5,6 +5,8 @@
 //   --bench-slide              slides pages in the real window 6 times and prints the frames that
 //                              reached the screen and the UI-thread work of each
 //   --bench-idle SECONDS       prints the CPU time used while the Welcome page sits idle
+//   --bench-menu               opens the language menu and prints the peak working set before
+//                              and after
 //   --bench-run                presses Uninstall, and prints the peak working set once the
 //                              result page shows (the whole interactive run), and the longest
 //                              time the window took to answer a message meanwhile (another
@@ -23,7 +25,9 @@
 #include "Handles.h"
 #include "MainUnit.h"
 #include "Quen.Animation.Component.h"
+#include "Quen.Button.h"
 #include "Quen.Layouts.h"
+#include "Quen.PopupMenu.h"
 #include "Runtime.h"
 
 using namespace Platform;
@@ -31,7 +35,7 @@ using namespace Platform;
 namespace {
 struct Options {
     std::wstring FirstFrameEvent;
-    bool Slide = false, Run = false;
+    bool Slide = false, Run = false, Menu = false;
     int Idle = 0;
 };
 
@@ -44,6 +48,7 @@ Options ReadOptions()
         if (p == L"--first-frame-event") o.FirstFrameEvent = next();
         else if (p == L"--bench-slide") o.Slide = true;
         else if (p == L"--bench-run") o.Run = true;
+        else if (p == L"--bench-menu") o.Menu = true;
         else if (p == L"--bench-idle") o.Idle = std::max(1, _wtoi(next().c_str()));
     }
     return o;
@@ -119,6 +124,31 @@ void BenchIdle(int seconds)
     std::fflush(stdout);
 }
 
+double PeakMb()
+{
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return double(pmc.PeakWorkingSetSize) / 1048576.0;
+}
+
+void BenchMenu(MainUnit::TUninstaller& w)
+{
+    const double before = PeakMb();
+    const RECT r = w.QNButton2->BoundsRect();
+    POINT below{r.left, r.bottom};
+    ClientToScreen(w.QNButton2->Parent()->Handle(), &below);
+    w.PickLang->Popup(below.x, below.y);
+    const double start = NowMs();
+    PumpUntil([&] { return NowMs() - start >= 1500; });
+    const double open = PeakMb();
+    w.PickLang->CloseMenu(true);
+    PumpUntil([&] { return NowMs() - start >= 2000; });
+    std::printf("language menu: peak working set %.1f MB before it opened, %.1f MB with it open (+%.1f MB)\n", before,
+                open, open - before);
+    std::fflush(stdout);
+}
+
 void BenchRun(MainUnit::TUninstaller& w)
 {
     std::atomic<bool> done{false}, ended{false};
@@ -161,7 +191,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
             if (event) SetEvent(event.Get());
         }
         MainUnit::TUninstaller* w = MainUnit::Uninstaller();
-        if (!w || !(options.Slide || options.Idle || options.Run)) return;
+        if (!w || !(options.Slide || options.Idle || options.Run || options.Menu)) return;
+        if (options.Menu) BenchMenu(*w);
         if (options.Idle) BenchIdle(options.Idle);
         if (options.Slide) BenchSlide(*w);
         if (options.Run) BenchRun(*w);

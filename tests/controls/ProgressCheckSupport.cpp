@@ -1,6 +1,7 @@
 #include "ProgressCheckSupport.h"
 #include <cstdio>
 #include "FrameClock.h"
+#include "Quen.Dialogs.h"
 #include "Quen.ThemeManager.h"
 #include "Varn.Windows.h"
 
@@ -86,7 +87,7 @@ void ProgressCheck::SetUp()
         if (!Varn::Windows::LoadFontResource(L"font_segoe")) return false;
         Quen::ThemeManager::ThemeManager().IconFont = L"Segoe Fluent Icons";
         auto& hooks = Quen::ThemeManager::Hooks();
-        hooks.ShowDialog = [](const Quen::ThemeManager::QNDialogRequest& request) {
+        Quen::Dialogs::DialogHooks().ShowDialog = [](const Quen::Dialogs::QNDialogRequest& request) {
             Errors().push_back(request.Text);
             return -1;
         };

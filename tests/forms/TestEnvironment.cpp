@@ -3,6 +3,7 @@
 // instead of shown in boxes that would wait for a click.
 #include <gtest/gtest.h>
 #include "Application.h"
+#include "Quen.Dialogs.h"
 #include "Quen.ThemeManager.h"
 #include "TestEnvironment.h"
 
@@ -27,7 +28,7 @@ public:
     {
         Platform::Application().Initialize();
         auto& hooks = Quen::ThemeManager::Hooks();
-        hooks.ShowDialog = [](const Quen::ThemeManager::QNDialogRequest& request) {
+        Quen::Dialogs::DialogHooks().ShowDialog = [](const Quen::Dialogs::QNDialogRequest& request) {
             ErrorMessages().push_back(request.Text);
             return 0;
         };

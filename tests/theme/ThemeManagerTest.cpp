@@ -1,16 +1,18 @@
 // The theme manager against the prefix's real per-user settings: following the light/dark app
 // setting, the accent colour, wheel lines, throttled updates, the setters' rules, notification
-// of kit forms, and the unhandled-error report (its dialog replaced, so nothing blocks).
+// of kit forms, and the unhandled-error report (its dialog recorded, so nothing blocks).
 #include <gtest/gtest.h>
 #include <cstdio>
 #include "Clipboard.h"
 #include "Errors.h"
+#include "Quen.Dialogs.h"
 #include "Screen.h"
 #include "StdControls.h"
 #include "ThemeSupport.h"
 #include "Timers.h"
 
 using namespace Quen::ThemeManager;
+using Quen::Dialogs::QNDialogRequest;
 using namespace ThemeTest;
 using Platform::TOwnedPtr;
 
@@ -28,7 +30,7 @@ protected:
     {
         LightSetting.SetDword(1);
         Accent.Delete();
-        Hooks().ShowDialog = [this](const QNDialogRequest& request) {
+        Quen::Dialogs::DialogHooks().ShowDialog = [this](const QNDialogRequest& request) {
             Dialogs.push_back(request);
             if (ThrowFromDialog) throw Platform::EInvalidOperation(L"no dialog today");
             if (request.Question) return QuestionAnswer;
@@ -44,6 +46,7 @@ protected:
     {
         FreeThemeManager();
         Hooks() = {};
+        Quen::Dialogs::DialogHooks() = {};
     }
     QNThemeManager& Manager() { return ThemeManager(); }
 
@@ -520,73 +523,34 @@ TEST(SystemQueries, DarkModeSupportDegradesSilently)
                 int(IsHighContrast()));
 }
 
-namespace {
-// Waits for this process's message box with the given title, reads the captions of the given
-// buttons and clicks one of them. Gives up (closing any box it finds) after a few seconds so a
-// failing test never hangs on a modal window.
-struct BoxDriver {
-    std::wstring Title;
-    std::vector<int> Ids;
-    int Click;
-    std::vector<std::wstring> Captions;
-    bool Found = false;
-
-    static DWORD WINAPI Run(void* self) noexcept
-    {
-        auto* d = static_cast<BoxDriver*>(self);
-        for (int i = 0; i < 500 && !d->Found; ++i) {
-            HWND box = FindWindowW(L"#32770", d->Title.c_str());
-            DWORD pid = 0;
-            if (box) GetWindowThreadProcessId(box, &pid);
-            if (box && pid == GetCurrentProcessId() && IsWindowVisible(box)) {
-                Sleep(50);   // let the box finish its activation
-                for (int id : d->Ids) {
-                    wchar_t text[64] = {};
-                    GetDlgItemTextW(box, id, text, 64);
-                    d->Captions.push_back(text);
-                }
-                d->Found = true;
-                PostMessageW(box, WM_COMMAND, MAKEWPARAM(d->Click, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(box, d->Click)));
-                return 0;
-            }
-            Sleep(10);
-        }
-        return 0;
-    }
-};
-} // namespace
-
-TEST_F(ThemeManagerTest, TheDefaultReportIsAMessageBoxWithTheReportsButtons)
+TEST_F(ThemeManagerTest, ErrorsWhileTheReportIsOpenAreCountedAndReportedOnceAfterIt)
 {
-    Hooks().ShowDialog = {};   // the real box, driven from another thread
     QNThemeManager& m = Manager();
-    const auto error = std::make_exception_ptr(Platform::EInvalidOperation(L"boxed fault"));
-    struct Case {
-        bool DisplayHalt;
-        std::vector<int> Ids;
-        int Click;
-        std::vector<std::wstring> Captions;
-        bool Copied;
+    // While the first report "shows", a timer fails three times; then nothing fails any more.
+    int raised = 0;
+    Quen::Dialogs::DialogHooks().ShowDialog = [&](const QNDialogRequest& request) {
+        Dialogs.push_back(request);
+        EXPECT_TRUE(m.ReportShowing());
+        if (Dialogs.size() == 1)
+            for (; raised < 3; ++raised)
+                Platform::Application().HandleException(
+                    std::make_exception_ptr(Platform::EInvalidOperation(L"tick " + std::to_wstring(raised + 1))));
+        return 0;
     };
-    const Case cases[] = {
-        {true, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDTRYAGAIN, {L"Close", L"Copy", L"Halt"}, true},
-        {true, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL, {L"Close", L"Copy", L"Halt"}, false},
-        {false, {IDYES, IDNO}, IDNO, {L"Close", L"Copy"}, true},
-    };
-    for (const Case& c : cases) {
-        m.ExceptionDisplayHalt = c.DisplayHalt;
-        BoxDriver driver{L"Application error", c.Ids, c.Click, {}};
-        const std::wstring clipboard = ClipboardAfter([&] {
-            driver = BoxDriver{L"Application error", c.Ids, c.Click, {}};
-            Platform::KernelHandle thread(CreateThread(nullptr, 0, &BoxDriver::Run, &driver, 0, nullptr));
-            m.ShowException(error);
-            WaitForSingleObject(thread.Get(), 10000);
-        }, c.Copied);
-        ASSERT_TRUE(driver.Found);
-        EXPECT_EQ(driver.Captions, c.Captions);
-        EXPECT_EQ(clipboard, c.Copied ? L"boxed fault" : L"before");
-    }
-    EXPECT_EQ(Halts, 0);
+    m.ShowException(std::make_exception_ptr(Platform::EInvalidOperation(L"first")));
+    ASSERT_EQ(Dialogs.size(), 2u);
+    EXPECT_EQ(Dialogs[0].Text, L"first");
+    EXPECT_EQ(Dialogs[1].Text.rfind(L"tick 3\r\r3 errors occurred", 0), 0u) << Dialogs[1].Text;
+    EXPECT_FALSE(m.ReportShowing());
+
+    // One error meanwhile is reported as it is; the next error after that gets a report again.
+    Dialogs.clear();
+    raised = 2;
+    m.ShowException(std::make_exception_ptr(Platform::EInvalidOperation(L"again")));
+    ASSERT_EQ(Dialogs.size(), 2u);
+    EXPECT_EQ(Dialogs[1].Text, L"tick 3");
+    m.ShowException(std::make_exception_ptr(Platform::EInvalidOperation(L"later")));
+    ASSERT_EQ(Dialogs.size(), 3u);
+    EXPECT_EQ(Dialogs[2].Kind, Quen::Dialogs::QNDialogKind::Error);
     EXPECT_TRUE(DefaultMessages.empty());
 }
