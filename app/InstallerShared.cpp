@@ -135,8 +135,17 @@ void Relaunch(std::wstring extra, bool elevated)
     if (!extra.empty()) extra += L' ';
     std::wstring commandLine = extra + L"--force " + Varn::Windows::ReassembleParameters();
     const int code = elevated ? 3 : 4;
-    RunLog::Outcome(code, elevated ? L"restarted with administrator rights" : L"restarted");
-    Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"");
+    if (elevated) {
+        // Written first: the elevated run appends to the same log.
+        RunLog::Outcome(code, L"restarted with administrator rights");
+        Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"");
+    } else {
+        if (!Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"")) {
+            RunLog::Log().Line(L"The restart could not start the program again; this run goes on");
+            return;
+        }
+        RunLog::Outcome(code, L"restarted");
+    }
     Sleep(500);
     Halt(code);
 }

@@ -30,9 +30,10 @@ std::wstring UninstallKeyPath(const std::wstring& name);
 HKEY InstallRootKey(bool userInstall);
 void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope);
 
-// Starts the own program again with extra in front of the parameters of this run, then ends
-// this process: code 3 when elevated, 4 otherwise.
-[[noreturn]] void Relaunch(std::wstring extra, bool elevated);
+// Starts the program again with extra in front of this run's parameters and "--force", then ends
+// this run (code 3 elevated, 4 otherwise). A restart that is not elevated and whose new process
+// could not be started returns instead: the open window is all the user has.
+void Relaunch(std::wstring extra, bool elevated);
 
 int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen::Dialogs::TDialogButtons buttons);
 // Reports text (console or dialog) and ends the process with code.

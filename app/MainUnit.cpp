@@ -1,17 +1,30 @@
 #include "MainUnit.h"
 #include <memory>
 #include <windows.h>
+#include <cmath>
 #include "Application.h"
 #include "Errors.h"
 #include "Handles.h"
 #include "InstallerConfig.h"
 #include "InstallerShared.h"
+#include "KitClasses.h"
+#include "Quen.Animation.Component.h"
+#include "Quen.Button.h"
+#include "Quen.CheckBox.h"
 #include "Quen.Dialogs.h"
+#include "Quen.DrawList.h"
+#include "Quen.Layouts.h"
+#include "Quen.PopupMenu.h"
+#include "Quen.Progress.h"
+#include "Quen.TextBox.h"
 #include "Quen.ThemeManager.h"
 #include "Registry.h"
 #include "Runtime.h"
 #include "RunLog.h"
 #include "Strings.h"
+#include "Threads.h"
+#include "Timers.h"
+#include "UpdateLock.h"
 #include "Varn.Console.h"
 #include "Varn.ArrayHelpers.h"
 #include "Varn.Files.h"
@@ -228,6 +241,7 @@ void NeedsElevatedRestart()
         else InstallerShared::ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text,
                                                 Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
         FinishRun();
+        return;
     }
     ConsoleLine(L"(!) Restarting as administrator");
     InstallerShared::Relaunch(L"--alluser", true);
@@ -600,6 +614,11 @@ void RunFromTempCopy()
     Halt(0);
 }
 
+namespace {
+// The wizard's close query is running (it calls FinishRun, which must not close again).
+bool InWindowCloseQuery = false;
+}
+
 void FinishRun()
 {
     Finishing = true;
@@ -614,7 +633,12 @@ void FinishRun()
     RunLog::Outcome(ExitCode, UninstallSucceeded ? L"uninstalled"
                               : StepsStarted    ? L"not (completely) uninstalled"
                                                 : L"not uninstalled, nothing was removed");
-    // The main window, once it exists, is asked to close here and the loop ends the process.
+    // A visible wizard is asked to close: the loop then ends and the run returns the code. A
+    // close that is under way (the window's close query is what called) needs no second one.
+    if (TUninstaller* window = Uninstaller(); window && window->Visible()) {
+        if (!InWindowCloseQuery) window->Close();
+        return;
+    }
     Halt(ExitCode);
 }
 
@@ -701,13 +725,389 @@ int Run()
         RunFromTempCopy();
         EvaluateCommandLine();
         RegisterIconFont();
-        // The wizard window is not part of this program yet: a run that would open it ends as a
-        // closed window does.
-        FinishRun();
+        // The wizard: the main window owns the task-bar button, and the run ends when it closes.
+        Application().MainFormOnTaskbar = true;
+        Application().CreateForm<TUninstaller>(nullptr);
+        Application().Run();
     } catch (...) {
         ReportUnhandled(std::current_exception());
     }
     return ExitCode;
+}
+
+// ---- the wizard window ------------------------------------------------------------------------
+
+namespace {
+using Quen::Button::QNButton;
+using Quen::Layouts::QNLayout;
+
+TUninstaller* TheWindow = nullptr;
+
+constexpr UINT WM_FIRST_FRAME = WM_APP + 0x51;
+
+template <typename T>
+T* Part(const TComponent& owner, const wchar_t* name)
+{
+    T* found = dynamic_cast<T*>(owner.FindComponent(name));
+    if (!found) throw EComponentError(L"The wizard's description lacks \"" + std::wstring(name) + L"\"");
+    return found;
+}
+
+// A text of the window with the product's name in place of its "%s", taken as it stands: a name
+// holding "%" must not act as a format.
+std::wstring WithAppName(const std::wstring& text) { return ReplaceText(text, L"%s", AppInfo.AppName, true); }
+
+// The tick's own guard: a nested message loop inside a tick (an error report, the form's
+// cross-fade) dispatches the timer again, and that tick must not start another step.
+class TTickGuard {
+public:
+    explicit TTickGuard(bool& flag) noexcept : FFlag(flag) { FFlag = true; }
+    ~TTickGuard() { FFlag = false; }
+    TTickGuard(const TTickGuard&) = delete;
+    TTickGuard& operator=(const TTickGuard&) = delete;
+
+private:
+    bool& FFlag;
+};
+}
+
+TUninstaller* Uninstaller() { return TheWindow; }
+
+TWizardHooks& WizardHooks()
+{
+    static TWizardHooks hooks;
+    return hooks;
+}
+
+// Step 2 deletes trees of any size: it runs here while the window stays live. Its lines go to
+// the console and the log, which the window's thread does not write meanwhile.
+class TUninstaller::TStepWorker : public TThread {
+protected:
+    void Execute() override { DoUninstallStep(2); }
+};
+
+const TClassInfo& TUninstaller::StaticClassInfo()
+{
+    static const TClassInfo info(L"TUninstaller", &Quen::Forms::QNForm::StaticClassInfo(), {});
+    return info;
+}
+
+TUninstaller::TUninstaller(TComponent* owner) : QNForm(owner)
+{
+    TheWindow = this;
+    Quen::RegisterKitClasses();
+    Methods().Bind(L"FormCreate", this, &TUninstaller::FormCreate);
+    Methods().Bind(L"FormCloseQuery", this, &TUninstaller::FormCloseQuery);
+    Methods().Bind(L"NavClicker", this, &TUninstaller::NavClicker);
+    Methods().Bind(L"UninstallTickTimer", this, &TUninstaller::UninstallTickTimer);
+    Methods().Bind(L"Navigation_TerminateClick", this, &TUninstaller::Navigation_TerminateClick);
+    Methods().Bind(L"PanelAnimateStart", this, &TUninstaller::PanelAnimateStart);
+    Methods().Bind(L"PanelAnimateFinish", this, &TUninstaller::PanelAnimateFinish);
+    Methods().Bind(L"PickLangBeforePopup", this, &TUninstaller::PickLangBeforePopup);
+    ReadDescriptionResource(L"WIZARD");
+    UninstallTick = Part<TTimer>(*this, L"UninstallTick");
+    PanelAnimate = Part<Quen::Animation::Component::QNIntAnim>(*this, L"PanelAnimate");
+    Panels_Container = Part<QNLayout>(*this, L"Panels_Container");
+    Navigation_Next = Part<QNButton>(*this, L"Navigation_Next");
+    QNButton2 = Part<QNButton>(*this, L"QNButton2");
+    PickLang = Part<Quen::PopupMenu::QNPopupMenu>(*this, L"PickLang");
+    Navigation_Terminate = Part<QNButton>(*this, L"Navigation_Terminate");
+    Program_title = Part<Quen::TextBox::QNTextBox>(*this, L"Program_title");
+    Option_RemoveProgramData = Part<Quen::CheckBox::QNCheckBox>(*this, L"Option_RemoveProgramData");
+    Process_Names = Part<Quen::DrawList::QNLinearStringsList>(*this, L"Process_Names");
+    QNTextBox2 = Part<Quen::TextBox::QNTextBox>(*this, L"QNTextBox2");
+    Uninstall_Progress = Part<Quen::Progress::QNProgress>(*this, L"Uninstall_Progress");
+    // After Terminate All, the list follows the instance until it has gone.
+    FProcessRefresh = new TTimer(this);
+    FProcessRefresh->SetEnabled(false);
+    FProcessRefresh->SetInterval(250);
+    FProcessRefresh->OnTimer = [this](TObject* sender) { ProcessRefreshTimer(sender); };
+}
+
+TUninstaller::~TUninstaller()
+{
+    // The slide writes into a page: it stops before the pages go.
+    if (PanelAnimate) PanelAnimate->Stop();
+    // A step 2 still running finishes first: it writes the run state this window reads.
+    if (FWorker) FWorker->WaitFor();
+    if (TheWindow == this) TheWindow = nullptr;
+}
+
+bool TUninstaller::RemovalInProgress() const noexcept { return StepIndex >= 2 && !FStepsDone; }
+
+void TUninstaller::FormCreate(TObject*)
+{
+    OnThemeChange = [this](TObject* sender, Quen::Types::QNThemeType change) { ThemeChange(sender, change); };
+    Varn::Languages::AppLocalizations::Global::TranslateComponent(this, 1);
+    SetCaption(WithAppName(Caption()));
+    Program_title->SetText(WithAppName(Program_title->Text()));
+    // The page titles wrap to fit the window; the error title's text ends with a line break,
+    // which wrapped lines would turn into two empty lines pushing the title out of its row.
+    auto* errorTitle = Part<Quen::TextBox::QNTextBox>(*this, L"QNTextBox1");
+    std::wstring title = errorTitle->Text();
+    while (!title.empty() && (title.back() == L'\r' || title.back() == L'\n')) title.pop_back();
+    errorTitle->SetText(title);
+    Option_RemoveProgramData->SetVisible(FolderExists(AppInfo.AppDataPath));
+    // Opened straight on the progress page, the box is never shown, but it is what step 2 reads:
+    // it takes the choice of the command line ("--keep-app-data") first.
+    Option_RemoveProgramData->SetChecked(AppInfo.RemoveProgramData);
+    SetPage(StartPage);
+}
+
+void TUninstaller::ThemeChange(TObject*, Quen::Types::QNThemeType) {}
+
+void TUninstaller::ShowProcessNames()
+{
+    Process_Names->Items()->SetText(IsAppRunning() ? ExtractFileName(AppInfo.ExeLocation) : std::wstring());
+}
+
+void TUninstaller::SetPage(int page)
+{
+    if (page == 0) return;
+    if (page == 3 && IsAppRunning()) {
+        ShowProcessNames();
+        SetPage(2);
+        return;
+    }
+    if (page == 1) Option_RemoveProgramData->SetChecked(AppInfo.RemoveProgramData);
+    if (page == 3) {
+        AppInfo.RemoveProgramData = Option_RemoveProgramData->Checked();
+        UninstallTick->SetEnabled(true);
+    }
+    TWindowUpdateLock locked(HandleAllocated() && Visible() ? Handle() : nullptr);
+    TControl* oldPage = nullptr;
+    TControl* newPage = nullptr;
+    for (int i = 0; i < Panels_Container->ControlCount(); ++i) {
+        TControl* child = Panels_Container->Controls(i);
+        if (!dynamic_cast<TCustomControl*>(child)) continue;
+        if (child->Tag() == CurrentPage) oldPage = child;
+        else if (child->Tag() == page) newPage = child;
+        else child->Hide();
+    }
+    CurrentPage = page;
+    QNButton2->SetVisible(page == 1);
+    Navigation_Next->SetVisible(page == 1 || page == 2 || page == 4 || page == 5);
+    Navigation_Next->SetText(page == 4 || page == 5 ? LangStr(L"btn_close", L"mainui")
+                             : page == 1           ? LangStr(L"btn_uninstall", L"mainui")
+                                                   : LangStr(L"btn_next", L"mainui"));
+    SlideInPage(newPage, oldPage);
+}
+
+void TUninstaller::SlideInPage(TControl* newPage, TControl* oldPage)
+{
+    if (!newPage) return;
+    // A slide still under way ends where it was going before the next one starts.
+    if (PanelAnimate->Running()) {
+        PanelAnimate->Stop();
+        PanelAnimateFinish(PanelAnimate);
+    }
+    newPage->BringToFront();
+    if (auto* layout = dynamic_cast<QNLayout*>(newPage)) layout->PaddingFill()->SetAround(5);
+    // The first page of the window is simply there when it opens.
+    if (!oldPage) {
+        newPage->SetAlign(TAlign::Client);
+        newPage->Show();
+        return;
+    }
+    const RECT area = Panels_Container->ClientRect();
+    newPage->SetAlign(TAlign::None);
+    newPage->SetBounds(area.right - area.left, 0, area.right - area.left, area.bottom - area.top);
+    newPage->Show();
+    // Not one more click or queued Enter may reach Next before the slide has begun.
+    Navigation_Next->SetEnabled(false);
+    FSlidingOut = oldPage;
+    PanelAnimate->SetComponent(newPage);
+    PanelAnimate->Start();
+}
+
+void TUninstaller::PanelAnimateStart(TObject*) { Navigation_Next->SetEnabled(false); }
+
+void TUninstaller::PanelAnimateFinish(TObject*)
+{
+    Navigation_Next->SetEnabled(true);
+    if (auto* page = dynamic_cast<TControl*>(PanelAnimate->Component())) page->SetAlign(TAlign::Client);
+    if (FSlidingOut) FSlidingOut->Hide();
+    FSlidingOut = nullptr;
+}
+
+void TUninstaller::NavClicker(TObject* sender)
+{
+    if (auto* component = dynamic_cast<TComponent*>(sender); component && component->Tag() == 2) GoNext();
+}
+
+void TUninstaller::GoNext() { SetPage(NextPage(CurrentPage)); }
+
+int TUninstaller::NextPage(int page)
+{
+    switch (page) {
+    case 1: return 3;
+    case 2: return IsAppRunning() ? 0 : 3;
+    // The removal page leads on by itself: a click that got there is ignored.
+    case 3: return 0;
+    case 4:
+    case 5:
+        AutoClose = true;
+        FinishIfAutoClose();
+        return 0;
+    default: return page + 1;
+    }
+}
+
+void TUninstaller::RunStep(int step)
+{
+    if (step == 2) {
+        FWorker = std::make_unique<TStepWorker>();
+        FWorker->Start();
+        return;
+    }
+    try {
+        DoUninstallStep(step);
+    } catch (...) {
+        // Step 1 failing leaves nothing half done: steps 2 and 3 still run, and the run ends on
+        // the Error page.
+        if (step == 1) FStep1Failed = true;
+        else UninstallFailed = true;
+        if (step == 3) FStepsDone = true;
+        Application().HandleException(std::current_exception());
+    }
+    if (step == 3) FStepsDone = true;
+}
+
+void TUninstaller::CollectWorker()
+{
+    const std::exception_ptr error = FWorker->FatalException();
+    FWorker->WaitFor();
+    FWorker.reset();
+    if (!error) return;
+    UninstallFailed = true;
+    Application().HandleException(error);
+}
+
+void TUninstaller::UninstallTickTimer(TObject*)
+{
+    if (FInTick) return;
+    TTickGuard guard(FInTick);
+    if (FWorker) {
+        if (!FWorker->Finished()) return;
+        CollectWorker();
+    }
+    if (StepIndex == 0 && IsAppRunning()) {
+        QNTextBox2->SetText(LangStr(L"installing_waitingforexit", L"mainui"));
+        return;
+    }
+    QNTextBox2->SetText(LangStr(L"installing_title", L"mainui"));
+    Uninstall_Progress->SetValue(float(std::lround(StepIndex / 3.0 * 100)));
+    ++StepIndex;
+    // A failed step 1 counts from here on: step 3 then removes the record but cannot report success.
+    if (StepIndex == 3 && FStep1Failed) UninstallFailed = true;
+    const bool result = StepIndex > 3 || UninstallFailed;
+    if (StepIndex <= 3) RunStep(StepIndex);
+    // The result waits for step 2 on its worker; otherwise it follows the step it came with, so
+    // that the step's lines come before the outcome.
+    if (result && !FWorker) ShowResult();
+}
+
+void TUninstaller::ShowResult()
+{
+    UninstallTick->SetEnabled(false);
+    if (Visible()) SetPage(UninstallFailed ? 5 : 4);
+    if (AutoClose || FCloseWhenDone) Close();
+}
+
+void TUninstaller::FormCloseQuery(TObject*, bool& canClose)
+{
+    // Between removing the files and removing the record the run may not end: the close waits
+    // for step 3 and then takes place with the run's true outcome.
+    if (RemovalInProgress()) {
+        FCloseWhenDone = true;
+        canClose = false;
+        return;
+    }
+    PanelAnimate->Stop();
+    UninstallTick->SetEnabled(false);
+    if (!Finishing) {
+        InWindowCloseQuery = true;
+        try {
+            FinishRun();
+        } catch (...) {
+            InWindowCloseQuery = false;
+            throw;
+        }
+        InWindowCloseQuery = false;
+    }
+    canClose = true;
+}
+
+void TUninstaller::Navigation_TerminateClick(TObject*)
+{
+    // The page may have stood for minutes, and a process number can be reused: the instance is
+    // looked up again now, and only the one found now is ended.
+    if (IsAppRunning()) RunningProcess.KillProcess();
+    ShowProcessNames();
+    FProcessRefresh->SetEnabled(true);
+}
+
+void TUninstaller::ProcessRefreshTimer(TObject*)
+{
+    ShowProcessNames();
+    if (CurrentPage != 2 || Process_Names->Items()->Count() == 0) FProcessRefresh->SetEnabled(false);
+}
+
+void TUninstaller::PickLangBeforePopup(TObject*, bool&, POINT)
+{
+    using Quen::PopupMenu::QNPopupItem;
+    PickLang->Items()->Clear();
+    for (size_t i = 0; i < AvailableLanguages.size(); ++i) {
+        QNPopupItem* item = PickLang->Items()->AddNew();
+        item->SetText(Varn::Languages::LanguageNativeName(AvailableLanguages[i]));
+        item->OnClick = [this](TObject* sender) { LanguageItemClick(sender); };
+        item->SetTag(intptr_t(i));
+        if (AvailableLanguages[i] == CurrentLanguage) item->SetChecked(true);
+    }
+}
+
+void TUninstaller::LanguageItemClick(TObject* sender)
+{
+    auto* item = dynamic_cast<Quen::PopupMenu::QNPopupItem*>(sender);
+    if (!item || item->Tag() < 0 || size_t(item->Tag()) >= AvailableLanguages.size()) return;
+    const auto code = Varn::Languages::LanguageCode(AvailableLanguages[size_t(item->Tag())]);
+    std::wstring extra = L"--language " + std::wstring(code.begin(), code.end());
+    // The new run opens on the first page again: what the box says now comes with it, also
+    // when this run was started with "--keep-app-data" and the box was ticked since.
+    if (!Option_RemoveProgramData->Checked()) {
+        extra += L" --keep-app-data";
+    } else {
+        std::vector<std::wstring> parameters;
+        for (int i = 0; i <= ParamCount(); ++i)
+            if (i == 0 || i != FindOption(L"keep-app-data")) parameters.push_back(ParamStr(i));
+        if (int(parameters.size()) != ParamCount() + 1) {
+            SetParameters(parameters);
+            // Every occurrence, not only the first.
+            return LanguageItemClick(sender);
+        }
+    }
+    // Ends this run with 4, unless the new one could not be started: then this window stays.
+    InstallerShared::Relaunch(extra, false);
+}
+
+void TUninstaller::Paint()
+{
+    QNForm::Paint();
+    if (!FFirstFrameSeen && Visible()) {
+        FFirstFrameSeen = true;
+        if (WizardHooks().FirstFrame) PostMessageW(Handle(), WM_FIRST_FRAME, 0, 0);
+    }
+}
+
+void TUninstaller::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_FIRST_FRAME) {
+        // The controls paint after the window itself: the frame is complete once they have.
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        if (WizardHooks().FirstFrame) WizardHooks().FirstFrame(Handle());
+        return;
+    }
+    QNForm::WndProc(message);
 }
 
 } // namespace MainUnit

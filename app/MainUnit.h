@@ -1,10 +1,41 @@
 // The run flow of the uninstaller: the process-wide run state, start-up, the command line and
 // its run modes, the three uninstall steps, the running-application check and the end of a run.
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+#include "Quen.Forms.h"
 #include "Varn.Languages.h"
 #include "Varn.Windows.h"
+
+namespace Platform {
+class TTimer;
+}
+namespace Quen::Animation::Component {
+class QNIntAnim;
+}
+namespace Quen::Button {
+class QNButton;
+}
+namespace Quen::CheckBox {
+class QNCheckBox;
+}
+namespace Quen::DrawList {
+class QNLinearStringsList;
+}
+namespace Quen::Layouts {
+class QNLayout;
+}
+namespace Quen::PopupMenu {
+class QNPopupMenu;
+}
+namespace Quen::Progress {
+class QNProgress;
+}
+namespace Quen::TextBox {
+class QNTextBox;
+}
 
 namespace MainUnit {
 
@@ -81,5 +112,89 @@ void RegisterIconFont();
 
 // The program's entry; returns the exit code when the message loop ends.
 int Run();
+
+// The wizard window. It is read from the description stored as the resource "WIZARD"; the pages
+// are the layouts inside Panels_Container, told apart by their Tag (1 Welcome, 2 Processes,
+// 3 Uninstall, 4 Success, 5 Error).
+class TUninstaller : public Quen::Forms::QNForm {
+    PLATFORM_CLASS_INFO
+public:
+    explicit TUninstaller(Platform::TComponent* owner);
+    ~TUninstaller() override;
+
+    void GoNext();
+    int NextPage(int page);
+    void SetPage(int page);
+    void SlideInPage(Platform::TControl* newPage, Platform::TControl* oldPage);
+    void ShowResult();
+
+    // Whether the removal has reached the point where it must run to its end (step 2 begun,
+    // step 3 not yet run): a close then waits for it.
+    bool RemovalInProgress() const noexcept;
+
+    Platform::TTimer* UninstallTick = nullptr;
+    Quen::Animation::Component::QNIntAnim* PanelAnimate = nullptr;
+    Quen::Layouts::QNLayout* Panels_Container = nullptr;
+    Quen::Button::QNButton* Navigation_Next = nullptr;
+    Quen::Button::QNButton* QNButton2 = nullptr;
+    Quen::PopupMenu::QNPopupMenu* PickLang = nullptr;
+    Quen::Button::QNButton* Navigation_Terminate = nullptr;
+    Quen::TextBox::QNTextBox* Program_title = nullptr;
+    Quen::CheckBox::QNCheckBox* Option_RemoveProgramData = nullptr;
+    Quen::DrawList::QNLinearStringsList* Process_Names = nullptr;
+    Quen::TextBox::QNTextBox* QNTextBox2 = nullptr;
+    Quen::Progress::QNProgress* Uninstall_Progress = nullptr;
+
+private:
+    class TStepWorker;
+
+    void FormCreate(Platform::TObject* sender);
+    void FormCloseQuery(Platform::TObject* sender, bool& canClose);
+    void NavClicker(Platform::TObject* sender);
+    void UninstallTickTimer(Platform::TObject* sender);
+    void Navigation_TerminateClick(Platform::TObject* sender);
+    void PanelAnimateStart(Platform::TObject* sender);
+    void PanelAnimateFinish(Platform::TObject* sender);
+    void ThemeChange(Platform::TObject* sender, Quen::Types::QNThemeType change);
+    void ProcessRefreshTimer(Platform::TObject* sender);
+    // The language button's menu: built afresh at every opening from the package's languages;
+    // choosing one starts the program again in it.
+    void PickLangBeforePopup(Platform::TObject* sender, bool& canPopup, POINT point);
+    void LanguageItemClick(Platform::TObject* sender);
+
+    // One step of the removal, inside a tick; step 2 runs on a worker and the ticks that come
+    // while it runs wait for it.
+    void RunStep(int step);
+    // The end of a step 2 on the worker: its error, if any, is reported as the step's own would be.
+    void CollectWorker();
+    void ShowProcessNames();
+
+    std::unique_ptr<TStepWorker> FWorker;
+    Platform::TTimer* FProcessRefresh = nullptr;
+    bool FInTick = false;
+    // Step 1 raised: the run goes on with steps 2 and 3, and ends on the Error page.
+    bool FStep1Failed = false;
+    // Step 3 has run.
+    bool FStepsDone = false;
+    // The window was asked to close while the removal ran: it closes once step 3 has run.
+    bool FCloseWhenDone = false;
+    bool FFirstFrameSeen = false;
+    // The page that a slide covers, hidden when the slide ends.
+    Platform::TControl* FSlidingOut = nullptr;
+
+protected:
+    void Paint() override;
+    void WndProc(Platform::TMessage& message) override;
+};
+
+// The wizard window of this run, while it exists.
+TUninstaller* Uninstaller();
+
+// Test and benchmark seams of the wizard: FirstFrame runs once the window's first frame is on
+// the screen (after every control has painted).
+struct TWizardHooks {
+    std::function<void(HWND window)> FirstFrame;
+};
+TWizardHooks& WizardHooks();
 
 } // namespace MainUnit

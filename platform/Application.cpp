@@ -1,6 +1,5 @@
 #include "Application.h"
 #include "Hints.h"
-#include <commctrl.h>
 #include "Controls.h"
 #include "Forms.h"
 #include "Graphics.h"
@@ -105,8 +104,6 @@ void TApplication::Initialize()
     if (FInitialized) return;
     FMainThreadId = GetCurrentThreadId();
     FCom = std::make_unique<ComScope>();
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
     TGdiPlus::Ensure();
     RegisterPlatformClasses();
     FSync = std::make_unique<TUtilityWindow>([](UINT msg, WPARAM, LPARAM, LRESULT& result) {

@@ -842,8 +842,30 @@ bool TControl::DispatchToGraphic(const TMessage& m, TMouseButton button, TShiftS
     return true;
 }
 
+namespace {
+// Keys, characters and mouse buttons: what a hidden or disabled control must not act on. Keys
+// still reach a focused control that was disabled since it took the focus, and posted or sent
+// messages reach any window. System keys pass: Alt+F4 and the menu keys belong to the window.
+bool IsUserInput(UINT msg) noexcept
+{
+    switch (msg) {
+    case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR:
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+}
+
 void TControl::WndProc(TMessage& m)
 {
+    if (IsUserInput(m.Msg) && (!FEnabled || !FVisible)) {
+        m.Result = 0;
+        return;
+    }
     switch (m.Msg) {
     case WM_ERASEBKGND: {
         RECT r;

@@ -325,15 +325,32 @@ void BuildScreenshotImage()
     if (p.Building) return;
     TBuildingScope building;
     const RECT desktop = VirtualDesktopRect();
-    std::unique_ptr<TBitmap> blurred;
+    const int width = desktop.right - desktop.left, height = desktop.bottom - desktop.top;
+    if (width <= 0 || height <= 0) return;
+    constexpr int Factor = 8;
+    // The desktop is read a band of rows at a time, each shrunk into the small picture at once:
+    // the whole virtual desktop in one piece would cost its full size (and under Wine a second
+    // copy of it) for a picture that is kept at an eighth of each side.
+    auto blurred = std::make_unique<TBitmap>(std::max(width / Factor, 4), std::max(height / Factor, 4),
+                                             TPixelFormat::pf24bit);
     {
-        TBitmap shot;
-        shot.SetPixelFormat(TPixelFormat::pf24bit);
-        CaptureScreen(shot, -2);
-        if (shot.Empty()) return;
-        blurred = Quen::Graphics::BlurReduced(shot, 3.0, 8, false);
+        constexpr int BandRows = 8 * Factor;
+        TBitmap band;
+        band.SetPixelFormat(TPixelFormat::pf24bit);
+        WindowDC screen(nullptr);
+        for (int y = 0; y < height; y += BandRows) {
+            const int rows = std::min(BandRows, height - y);
+            band.SetSize(width, rows);
+            if (band.Empty()) return;
+            BitBlt(band.Canvas().Handle(), 0, 0, width, rows, screen.Get(), desktop.left, desktop.top + y,
+                   SRCCOPY | CAPTUREBLT);
+            const int top = int(int64_t(y) * blurred->Height() / height);
+            const int bottom = int(int64_t(y + rows) * blurred->Height() / height);
+            if (bottom > top) blurred->Canvas().StretchDraw(RECT{0, top, blurred->Width(), bottom}, band);
+        }
     }
-    SetPicture(p.Screenshot, std::move(blurred), desktop, 8);
+    Quen::Graphics::GaussianBlur(*blurred, 3.0);
+    SetPicture(p.Screenshot, std::move(blurred), desktop, Factor);
 }
 
 void BuildWallpaperImages()

@@ -354,6 +354,41 @@ RECT MeasureTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTex
     return RECT{rect.left, layout.Top, rect.right, layout.Top + layout.Total};
 }
 
+namespace {
+// Chinese and Japanese are written without blanks: a line may break between any two of their
+// characters (ideographs, kana, their punctuation and full-width forms), except before closing
+// and after opening punctuation.
+bool IsCjk(wchar_t c) noexcept
+{
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool NoBreakBefore(wchar_t c) noexcept
+{
+    return std::wstring_view(L"\u3001\u3002\uFF0C\uFF0E\u300D\u300F\uFF09\u3015\uFF3D\uFF5D\u3009\u300B\uFF01\uFF1F\uFF1A\uFF1B\u30FC\u3063\u30C3\u3083\u30E3\u3085\u30E5\u3087\u30E7\u3041\u30A1\u3043\u30A3\u3045\u30A5\u3047\u30A7\u3049\u30A9")
+               .find(c) != std::wstring_view::npos;
+}
+
+bool NoBreakAfter(wchar_t c) noexcept
+{
+    return std::wstring_view(L"\u300C\u300E\uFF08\u3014\uFF3B\uFF5B\u3008\u300A").find(c) != std::wstring_view::npos;
+}
+
+// Cuts a piece between characters where such a script allows a break.
+void AppendCjkPieces(std::wstring_view piece, std::vector<std::wstring>& pieces)
+{
+    size_t start = 0;
+    for (size_t i = 1; i < piece.size(); ++i) {
+        const wchar_t a = piece[i - 1], b = piece[i];
+        if ((IsCjk(a) || IsCjk(b)) && !NoBreakBefore(b) && !NoBreakAfter(a) && b != L' ' && b != L'\r') {
+            pieces.emplace_back(piece.substr(start, i - start));
+            start = i;
+        }
+    }
+    pieces.emplace_back(piece.substr(start));
+}
+}
+
 std::vector<std::wstring> WrapTextLines(TCanvas& canvas, const std::wstring& text, const RECT& rect)
 {
     // Line breaks: LF CR is one break, every other LF is one (so CR LF makes two).
@@ -376,11 +411,12 @@ std::vector<std::wstring> WrapTextLines(TCanvas& canvas, const std::wstring& tex
         std::wstring_view rest = word;
         size_t cr;
         while ((cr = rest.find(L'\r')) != std::wstring_view::npos) {
-            if (cr > 0) pieces.emplace_back(rest.substr(0, cr));
+            if (cr > 0) AppendCjkPieces(rest.substr(0, cr), pieces);
             pieces.emplace_back(L"\r");
             rest.remove_prefix(cr + 1);
         }
-        if (!rest.empty() || word.empty()) pieces.emplace_back(rest);
+        if (!rest.empty()) AppendCjkPieces(rest, pieces);
+        else if (word.empty()) pieces.emplace_back(rest);
     }
 
     std::vector<std::wstring> lines(1);

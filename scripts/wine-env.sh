@@ -43,6 +43,15 @@ wine_env() {
         </dev/null >/dev/null 2>&1 9>&- || true
       touch "$root/unmanaged.ready"
     fi
+    # Chinese and Japanese texts: Windows links Segoe UI to its CJK fonts; here the replacement
+    # (DejaVu Sans) is linked to the CJK font that scripts/deps.sh installs.
+    if [ ! -f "$root/fontlink.ready" ]; then
+      for face in "Segoe UI" "Segoe UI Semibold" "DejaVu Sans"; do
+        "$WINE_LOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+          /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f </dev/null >/dev/null 2>&1 9>&- || true
+      done
+      touch "$root/fontlink.ready"
+    fi
     # Tests that delete and end things refuse to run anywhere but in a prefix that carries this.
     [ -f "$WINEPREFIX/drive_c/varn-throwaway-test-prefix" ] || touch "$WINEPREFIX/drive_c/varn-throwaway-test-prefix"
     if [ -n "$bindir" ] && [ -f "$bindir/timeout.exe" ]; then

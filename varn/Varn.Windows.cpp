@@ -26,11 +26,14 @@ bool IsUserAdmin()
     return call() != FALSE;
 }
 
-void ShellRun(const std::wstring& file, bool shown, const std::wstring& parameters, bool elevated,
+bool ShellRun(const std::wstring& file, bool shown, const std::wstring& parameters, bool elevated,
               const std::wstring& folder)
 {
-    System().ShellExecuteProc(nullptr, elevated ? L"runas" : L"open", file.c_str(), parameters.c_str(),
-                          folder.empty() ? nullptr : folder.c_str(), shown ? SW_SHOWNORMAL : SW_HIDE);
+    const HINSTANCE result =
+        System().ShellExecuteProc(nullptr, elevated ? L"runas" : L"open", file.c_str(), parameters.c_str(),
+                                  folder.empty() ? nullptr : folder.c_str(), shown ? SW_SHOWNORMAL : SW_HIDE);
+    // ShellExecute's result is an error code below 33.
+    return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 std::wstring GetParameter(int index)

@@ -38,7 +38,8 @@ struct TProcess {
 };
 
 bool IsUserAdmin();
-void ShellRun(const std::wstring& file, bool shown, const std::wstring& parameters, bool elevated,
+// True when the shell started it.
+bool ShellRun(const std::wstring& file, bool shown, const std::wstring& parameters, bool elevated,
               const std::wstring& folder);
 // Parameter i (1-based) with a leading "/" turned into "-"; empty past the last one.
 std::wstring GetParameter(int index);

@@ -243,8 +243,8 @@ TEST_F(ProgressCheck, ADisabledBoxDoesNotToggleByMouseKeyOrScreenReader)
     EXPECT_TRUE(element.Has(STATE_SYSTEM_UNAVAILABLE));
 
     element.Click();               // Windows gives a disabled window no mouse input
-    ClickAt(box, 10, 15);          // and messages that reach it anyway change nothing
-    EXPECT_EQ(b->Clicks, 1);
+    ClickAt(box, 10, 15);          // and messages that reach it anyway are not taken
+    EXPECT_EQ(b->Clicks, 0);
     SendMessageW(box.Handle(), WM_CHAR, L' ', 1);
     SendMessageW(box.Handle(), WM_CHAR, L'\r', 1);
     element.DoDefaultAction();

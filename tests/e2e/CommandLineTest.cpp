@@ -4,28 +4,16 @@
 
 using namespace Fixture;
 
+// Spellings that are mode options; those that are not open the wizard (tests/wizard).
 TEST_F(EndToEnd, OptionSpellings)
 {
-    struct Case { const wchar_t* parameters; bool silent; } cases[] = {
-        {L"--SILENT", true}, {L"/-silent", true}, {L"--start --silent", true},
-        {L"-silent", false}, {L"/silent", false}, {L"--silent=1", false},
-    };
-    for (const auto& c : cases) {
+    for (const wchar_t* parameters : {L"--SILENT", L"/-silent", L"--start --silent"}) {
         RemoveEverything();
         Installed installed = Install({});
-        RunResult run = RunUninstaller(c.parameters);
-        std::string what = Platform::ToUtf8(c.parameters);
-        if (c.silent) {
-            EXPECT_EQ(run.exitCode, 0u) << what;
-            EXPECT_FALSE(RecordExists(installed.hive)) << what;
-        } else {
-            // Not a mode option: the wizard would open, and until it exists the run ends as a
-            // closed window does, with nothing removed.
-            EXPECT_EQ(run.exitCode, 1u) << what;
-            EXPECT_EQ(Lines(run.output), LineList{""}) << what;
-            EXPECT_TRUE(RecordExists(installed.hive)) << what;
-            EXPECT_TRUE(PathExists(installed.installDir)) << what;
-        }
+        RunResult run = RunUninstaller(parameters);
+        std::string what = Platform::ToUtf8(parameters);
+        EXPECT_EQ(run.exitCode, 0u) << what;
+        EXPECT_FALSE(RecordExists(installed.hive)) << what;
     }
 }
 

@@ -157,8 +157,6 @@ TEST_F(LogFile, EveryWayOutWritesItsExitCode)
          "Exit code 10: There is no version of this software installed."},
         {"the help", [&] { install(Scope::ThisUser); return Platform::FileHandle(); }, L"--help", UninstallerExe(), 0,
          "Exit code 0: the help was shown"},
-        {"the wizard, which this program does not show yet", [&] { install(Scope::ThisUser); return Platform::FileHandle(); },
-         L"", UninstallerExe(), 1, "Exit code 1: not uninstalled, nothing was removed"},
         {"a refused install folder", [&] {
              Installed i = install(Scope::ThisUser);
              Platform::TRegistry reg(KEY_ALL_ACCESS | KEY_WOW64_64KEY);

@@ -71,6 +71,26 @@ TEST(WrapText, LinesBreakAtBlanksAndLineBreaks)
             << testing::PrintToString(c.text) << " in " << c.width;
 }
 
+// Chinese and Japanese have no blanks: their lines break between characters, never before a
+// closing mark or after an opening one; Latin words in between stay whole.
+TEST(WrapText, ChineseAndJapaneseBreakBetweenCharacters)
+{
+    auto b = TextSurface(400, 100);
+    TCanvas& canvas = b->Canvas();
+    const int two = canvas.TextWidth(L"\u30A2\u30F3");
+    struct Case { std::wstring text; int width; Lines lines; };
+    const Case cases[] = {
+        {L"\u30A2\u30F3\u30A4\u30F3", two + 1, {L"\u30A2\u30F3", L"\u30A4\u30F3"}},
+        // The full stop stays with the character before it.
+        {L"\u30A2\u30F3\u3002", two + 1, {L"\u30A2", L"\u30F3\u3002"}},
+        {L"\u300C\u30A2\u30F3", two + 1, {L"\u300C\u30A2", L"\u30F3"}},
+        {L"Varn \u30A2\u30F3", 400, {L"Varn \u30A2\u30F3"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapTextLines(canvas, c.text, RECT{0, 0, c.width, 50}), c.lines)
+            << testing::PrintToString(c.text) << " in " << c.width;
+}
+
 TEST(TextRect, MeasureCoversExactlyTheLinesThatAreDrawn)
 {
     struct Case { std::wstring text; Quen::Types::QNTextFlags flags; int padding; };

@@ -59,7 +59,7 @@ TEST_F(Package, EveryLanguageHoldsTheEnglishKeysInOrder)
 {
     for (const wchar_t* page : {L"DIALOGS", L"mainui"}) {
         const auto english = Page(L"en", page);
-        ASSERT_EQ(english.size(), std::wstring(page) == L"DIALOGS" ? 15u : 19u);
+        ASSERT_EQ(english.size(), std::wstring(page) == L"DIALOGS" ? 15u : 20u);
         for (const auto& code : Codes) {
             SCOPED_TRACE(Platform::ToUtf8(code + L"/" + page));
             const auto table = Page(code, page);
@@ -105,6 +105,8 @@ TEST_F(Package, EnglishTextsAreTheProgramsOwn)
         {L"error_title", L"The uninstallation process has failed\r\n"},
         {L"error_text", L"Try checking if any of the files are open and close them if they are. Than retry the "
                         L"uninstall process. If that still doesn't work, please restart your computer and try again."},
+        // The program's own: what screen readers call the language button, which shows an icon only.
+        {L"btn_language", L"Language"},
     };
     EXPECT_EQ(Page(L"en", L"DIALOGS"), dialogs);
     EXPECT_EQ(Page(L"en", L"mainui"), mainui);

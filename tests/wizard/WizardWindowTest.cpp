@@ -1,0 +1,149 @@
+// The wizard window inside this process, for what the outside cannot see: where the navigation
+// leads from each page, the caption's name taken literally, the window-update lock and the slide
+// across a close. The application it stands for has a name that no install uses, so the steps
+// that a tick may start find nothing of it to remove.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "Application.h"
+#include "MainUnit.h"
+#include "Quen.Animation.Component.h"
+#include "Quen.Button.h"
+#include "Quen.CheckBox.h"
+#include "Quen.Layouts.h"
+#include "Quen.PopupMenu.h"
+#include "Quen.TextBox.h"
+#include "Quen.ThemeManager.h"
+#include "UpdateLock.h"
+#include "Varn.Windows.h"
+
+using namespace MainUnit;
+
+namespace {
+class WizardWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Quen::ThemeManager::CreateThemeManager();
+        Platform::Application().Initialize();
+        SelectStartLanguage();
+    }
+    void SetUp() override
+    {
+        AppInfo = TAppInfo();
+        // "%s" and "%d" in the name: a caption built as a format would show something else.
+        AppInfo.AppName = L"Test 100% %s %d Wizard";
+        AppInfo.AppDataPath = L"C:\\no-such-folder-of-the-wizard-test";
+        MainUnit::StartPage = 1;   // wingdi.h has a StartPage too
+        CurrentPage = 0;
+        StepIndex = 0;
+        Window = new TUninstaller(nullptr);
+        Window->AfterConstruction();
+    }
+    void TearDown() override
+    {
+        Finishing = true;   // closing must not end the test program
+        delete Window;
+        Window = nullptr;
+        Finishing = false;
+    }
+    TUninstaller* Window = nullptr;
+};
+}
+
+TEST_F(WizardWindow, TheCaptionTakesTheNameAsItStands)
+{
+    EXPECT_EQ(Window->Caption(), L"Test 100% %s %d Wizard Uninstaller");
+    EXPECT_EQ(Window->Program_title->Text(), L"Welcome to the Test 100% %s %d Wizard uninstaller");
+    // No data folder: nothing to offer.
+    EXPECT_FALSE(Window->Option_RemoveProgramData->Visible());
+}
+
+TEST_F(WizardWindow, NavigationLeadsOnlyForwardAndNeverOutOfTheRemovalPage)
+{
+    struct Case { int page; int next; } cases[] = {{1, 3}, {2, 3}, {3, 0}};
+    for (const Case& c : cases) EXPECT_EQ(Window->NextPage(c.page), c.next) << c.page;
+}
+
+TEST_F(WizardWindow, ASlideTakesNextAwayAtOnceAndACloseStopsIt)
+{
+    Window->Show();
+    EXPECT_TRUE(Window->Navigation_Next->Enabled());
+    EXPECT_EQ(CurrentPage, 1);
+    // Welcome to Success: a page change that starts no removal.
+    Platform::TControl* welcome = nullptr;
+    Platform::TControl* success = nullptr;
+    for (int i = 0; i < Window->Panels_Container->ControlCount(); ++i) {
+        Platform::TControl* page = Window->Panels_Container->Controls(i);
+        if (page->Tag() == 1) welcome = page;
+        if (page->Tag() == 4) success = page;
+    }
+    ASSERT_TRUE(welcome && success);
+    Window->SlideInPage(success, welcome);
+    EXPECT_FALSE(Window->Navigation_Next->Enabled());
+    EXPECT_TRUE(Window->PanelAnimate->Running());
+    Window->Close();
+    EXPECT_FALSE(Window->PanelAnimate->Running());
+}
+
+TEST_F(WizardWindow, SettingAPageLeavesNoWindowUpdateLock)
+{
+    Window->Show();
+    Window->SetPage(4);
+    EXPECT_EQ(Platform::TWindowUpdateLock::LockCount(), 0);
+    EXPECT_EQ(CurrentPage, 4);
+    EXPECT_FALSE(Window->QNButton2->Visible());
+    EXPECT_EQ(Window->Navigation_Next->Text(), L"Close");
+}
+
+// A click or an Enter queued while Next is taken away (the slide) goes nowhere: the page stays.
+TEST_F(WizardWindow, NextTakesNoInputWhileASlideHasItDisabled)
+{
+    Window->Show();
+    Platform::TControl* welcome = nullptr;
+    Platform::TControl* success = nullptr;
+    for (int i = 0; i < Window->Panels_Container->ControlCount(); ++i) {
+        Platform::TControl* page = Window->Panels_Container->Controls(i);
+        if (page->Tag() == 1) welcome = page;
+        if (page->Tag() == 4) success = page;
+    }
+    Window->Navigation_Next->SetFocus();
+    Window->SlideInPage(success, welcome);
+    ASSERT_FALSE(Window->Navigation_Next->Enabled());
+    const HWND next = Window->Navigation_Next->Handle();
+    PostMessageW(next, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageW(next, WM_KEYUP, VK_RETURN, 0xC01C0001);
+    PostMessageW(next, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    PostMessageW(next, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    Platform::Application().ProcessMessages();
+    EXPECT_EQ(CurrentPage, 1);
+    EXPECT_EQ(StepIndex, 0);
+}
+
+// The language menu is built afresh at every opening, the running language ticked; a restart
+// whose new process cannot be started leaves this window open instead of ending the run.
+TEST_F(WizardWindow, TheLanguageMenuMirrorsThePackageAndAFailedRestartKeepsTheWindow)
+{
+    Window->Show();
+    bool canPopup = true;
+    for (int opening = 0; opening < 2; ++opening) {
+        Window->PickLang->OnBeforePopup(Window->PickLang, canPopup, POINT{0, 0});
+        ASSERT_EQ(Window->PickLang->Items()->Count(), int(AvailableLanguages.size()));
+    }
+    int ticked = -1;
+    for (int i = 0; i < Window->PickLang->Items()->Count(); ++i)
+        if (Window->PickLang->Items()->GetItem(i)->Checked()) ticked = i;
+    ASSERT_GE(ticked, 0);
+    EXPECT_EQ(AvailableLanguages[size_t(ticked)], CurrentLanguage);
+
+    struct Seam {
+        static HINSTANCE WINAPI Fail(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) { return reinterpret_cast<HINSTANCE>(2); }
+    };
+    auto& shell = Varn::Windows::System().ShellExecuteProc;
+    const auto real = shell;
+    shell = Seam::Fail;
+    Quen::PopupMenu::QNPopupItem* other = Window->PickLang->Items()->GetItem(ticked == 0 ? 1 : 0);
+    other->OnClick(other);
+    shell = real;
+    EXPECT_TRUE(Window->Visible());
+    EXPECT_EQ(CurrentPage, 1);
+}
