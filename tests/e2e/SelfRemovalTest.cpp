@@ -1,6 +1,9 @@
 // A run started from the install folder moves to a temporary copy, and that copy deletes its
 // own file a few seconds after it ends.
 #include <chrono>
+#include <cstdio>
+#include <optional>
+#include <sstream>
 #include <fstream>
 #include "E2ESupport.h"
 #include "Errors.h"
@@ -17,21 +20,58 @@ std::wstring TempCopy()
 }
 }
 
+namespace {
+// When the log line with text was written (its time stamp, local time), in 100 ns units.
+std::optional<ULONGLONG> LoggedAt(const std::wstring& log, const std::string& text)
+{
+    std::optional<ULONGLONG> at;
+    std::istringstream in(ReadWholeFile(log));
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) == std::string::npos || line.size() < 23) continue;
+        SYSTEMTIME t{};
+        if (std::sscanf(line.c_str(), "%hu-%hu-%hu %hu:%hu:%hu.%hu", &t.wYear, &t.wMonth, &t.wDay, &t.wHour, &t.wMinute,
+                        &t.wSecond, &t.wMilliseconds) != 7)
+            continue;
+        FILETIME f;
+        if (SystemTimeToFileTime(&t, &f)) at = (ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+    }
+    return at;
+}
+
+ULONGLONG LocalNow()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    FILETIME f;
+    SystemTimeToFileTime(&t, &f);
+    return (ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+}
+}
+
 TEST_F(EndToEnd, RunFromTheInstallFolderMovesToATempCopyThatDeletesItself)
 {
     Installed installed = Install({});
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"self-removal-test.log";
+    DeleteFileW(log.c_str());
     // Started through a path in other letter case than the record holds: still the install folder.
-    RunResult run = RunUninstaller(L"--silent", Platform::AsciiLower(installed.uninstallerPath));
+    RunResult run = RunUninstaller(L"--silent --log " + Quoted(log), Platform::AsciiLower(installed.uninstallerPath));
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(run.output, "");   // the copy's parent is not a console
     ASSERT_TRUE(WaitUntil([&] { return !RecordExists(installed.hive) && !PathExists(installed.installDir); }, 30000));
-    auto copyDone = std::chrono::steady_clock::now();
     EXPECT_FALSE(PathExists(installed.dataDir));
     // cmd waits three seconds before it deletes the file; a loaded machine may take longer.
     ASSERT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 30000));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - copyDone).count();
+    const ULONGLONG gone = LocalNow();
+    // The copy starts that cmd just before it logs its outcome: the file went at least about three
+    // seconds after that line, however late this test saw it go.
+    const std::optional<ULONGLONG> ended = LoggedAt(log, "Exit code 0: uninstalled");
+    ASSERT_TRUE(ended.has_value()) << ReadWholeFile(log);
+    const double seconds = double(gone - *ended) / 1e7;
     EXPECT_GT(seconds, 2.0) << "deleted before cmd's three seconds were over";
     EXPECT_LT(seconds, 25.0);
+    DeleteFileW(log.c_str());
 }
 
 namespace {
