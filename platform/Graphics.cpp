@@ -661,18 +661,41 @@ void TPicture::LoadFromResource(const std::wstring& name, const wchar_t* type, H
     LoadFromBuffer(bytes.data(), bytes.size());
 }
 
+Gdiplus::Bitmap* TPicture::GdipBitmap() const
+{
+    if (!FBitmap && !FData.empty()) {
+        ComPtr<IStream> stream;
+        *stream.Put() = SHCreateMemStream(FData.data(), UINT(FData.size()));
+        if (!stream) throw EOutOfResources(L"Out of system resources");
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(stream.Get());
+        // The same bytes decoded before: a failure now is one of resources.
+        if (bitmap->GetLastStatus() != Gdiplus::Ok) throw EOutOfResources(L"Out of system resources");
+        FStream = std::move(stream);
+        FBitmap = std::move(bitmap);
+    }
+    return FBitmap.get();
+}
+
+void TPicture::ReleaseDecoded() const noexcept
+{
+    // The bitmap reads from its stream: it goes first.
+    FBitmap.reset();
+    FStream.Reset();
+}
+
 void TPicture::DrawTo(HDC dc, const RECT& dest) const
 {
-    if (!FBitmap) return;
+    Gdiplus::Bitmap* image = GdipBitmap();
+    if (!image) return;
     Gdiplus::Graphics g(dc);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    g.DrawImage(FBitmap.get(), Gdiplus::Rect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top));
+    g.DrawImage(image, Gdiplus::Rect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top));
 }
 
 std::unique_ptr<TBitmap> TPicture::ToBitmap() const
 {
-    if (!FBitmap) return nullptr;
+    if (!GdipBitmap()) return nullptr;
     auto out = std::make_unique<TBitmap>(FWidth, FHeight, TPixelFormat::pf32bit);
     Gdiplus::BitmapData data{};
     Gdiplus::Rect r(0, 0, FWidth, FHeight);

@@ -245,12 +245,16 @@ public:
     // A resource of the module (the program when nullptr); type RT_RCDATA unless given.
     void LoadFromResource(const std::wstring& name, const wchar_t* type = nullptr, HMODULE module = nullptr);
     void Clear() noexcept;
-    bool Empty() const noexcept { return !FBitmap; }
+    bool Empty() const noexcept { return FData.empty(); }
     int Width() const noexcept { return FWidth; }
     int Height() const noexcept { return FHeight; }
     TPictureFormat Format() const noexcept { return FFormat; }
     const std::vector<uint8_t>& Data() const noexcept { return FData; }
-    Gdiplus::Bitmap* GdipBitmap() const noexcept { return FBitmap.get(); }
+    // The decoded picture; decoded again from the bytes after ReleaseDecoded. Null when empty.
+    Gdiplus::Bitmap* GdipBitmap() const;
+    // Gives up the decoded pixels (a copy of them is all a drawing control keeps) and keeps the
+    // bytes: the picture is decoded again when it is next asked for.
+    void ReleaseDecoded() const noexcept;
     // Draws stretched into dest with GDI+ (alpha honoured).
     void DrawTo(HDC dc, const RECT& dest) const;
     // A 32-bit premultiplied copy of the pixels.
@@ -260,8 +264,8 @@ public:
 
 private:
     std::vector<uint8_t> FData;
-    ComPtr<IStream> FStream;
-    std::unique_ptr<Gdiplus::Bitmap> FBitmap;
+    mutable ComPtr<IStream> FStream;
+    mutable std::unique_ptr<Gdiplus::Bitmap> FBitmap;
     int FWidth = 0, FHeight = 0;
     TPictureFormat FFormat = TPictureFormat::None;
 };

@@ -120,6 +120,9 @@ const TBitmap* VImage::PictureBitmap()
         if (FPicture->Format() == TPictureFormat::Png) PngToAlphaBitmap(*FPicture, *bitmap, true);
         else bitmap->Assign(*FPicture);
         FBitmap = std::move(bitmap);
+        // The copy is what is drawn: the decoded picture would only double it (the cover
+        // picture is almost a megabyte of pixels).
+        FPicture->ReleaseDecoded();
     }
     return FBitmap.get();
 }
