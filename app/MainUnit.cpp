@@ -71,14 +71,20 @@ const wchar_t* const HelpText =
 
 std::wstring GetParameter(int index) { return Varn::Windows::GetParameter(index); }
 
+namespace {
+// "--name" in any letter case (a leading "/" counts as "-").
+bool IsOptionNamed(int index, const std::wstring& name)
+{
+    const std::wstring p = GetParameter(index);
+    return p.size() >= 3 && p[0] == L'-' && p[1] == L'-' && AsciiLower(p.substr(2)) == name;
+}
+}
+
 int FindOption(const std::wstring& name)
 {
     int count = ParamCount();
-    for (int i = 1; i <= count; ++i) {
-        std::wstring p = GetParameter(i);
-        if (p.size() < 3 || p[0] != L'-' || p[1] != L'-') continue;
-        if (AsciiLower(p.substr(2)) == name) return i;
-    }
+    for (int i = 1; i <= count; ++i)
+        if (IsOptionNamed(i, name)) return i;
     return -1;
 }
 
@@ -757,14 +763,15 @@ T* Part(const TComponent& owner, const wchar_t* name)
 // holding "%" must not act as a format.
 std::wstring WithAppName(const std::wstring& text) { return ReplaceText(text, L"%s", AppInfo.AppName, true); }
 
-// The tick's own guard: a nested message loop inside a tick (an error report, the form's
-// cross-fade) dispatches the timer again, and that tick must not start another step.
-class TTickGuard {
+// Sets a flag for a scope, cleared on every way out: the tick's own guard (a nested message loop
+// inside a tick, an error report or the form's cross-fade, dispatches the timer again, and that
+// tick must not start another step) and the close query's.
+class TFlagScope {
 public:
-    explicit TTickGuard(bool& flag) noexcept : FFlag(flag) { FFlag = true; }
-    ~TTickGuard() { FFlag = false; }
-    TTickGuard(const TTickGuard&) = delete;
-    TTickGuard& operator=(const TTickGuard&) = delete;
+    explicit TFlagScope(bool& flag) noexcept : FFlag(flag) { FFlag = true; }
+    ~TFlagScope() { FFlag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
 
 private:
     bool& FFlag;
@@ -967,7 +974,6 @@ void TUninstaller::RunStep(int step)
         // the Error page.
         if (step == 1) FStep1Failed = true;
         else UninstallFailed = true;
-        if (step == 3) FStepsDone = true;
         Application().HandleException(std::current_exception());
     }
     if (step == 3) FStepsDone = true;
@@ -975,8 +981,8 @@ void TUninstaller::RunStep(int step)
 
 void TUninstaller::CollectWorker()
 {
-    const std::exception_ptr error = FWorker->FatalException();
     FWorker->WaitFor();
+    const std::exception_ptr error = FWorker->FatalException();
     FWorker.reset();
     if (!error) return;
     UninstallFailed = true;
@@ -986,7 +992,7 @@ void TUninstaller::CollectWorker()
 void TUninstaller::UninstallTickTimer(TObject*)
 {
     if (FInTick) return;
-    TTickGuard guard(FInTick);
+    TFlagScope guard(FInTick);
     if (FWorker) {
         if (!FWorker->Finished()) return;
         CollectWorker();
@@ -1026,14 +1032,8 @@ void TUninstaller::FormCloseQuery(TObject*, bool& canClose)
     PanelAnimate->Stop();
     UninstallTick->SetEnabled(false);
     if (!Finishing) {
-        InWindowCloseQuery = true;
-        try {
-            FinishRun();
-        } catch (...) {
-            InWindowCloseQuery = false;
-            throw;
-        }
-        InWindowCloseQuery = false;
+        TFlagScope closing(InWindowCloseQuery);
+        FinishRun();
     }
     canClose = true;
 }
@@ -1077,14 +1077,10 @@ void TUninstaller::LanguageItemClick(TObject* sender)
     if (!Option_RemoveProgramData->Checked()) {
         extra += L" --keep-app-data";
     } else {
-        std::vector<std::wstring> parameters;
-        for (int i = 0; i <= ParamCount(); ++i)
-            if (i == 0 || i != FindOption(L"keep-app-data")) parameters.push_back(ParamStr(i));
-        if (int(parameters.size()) != ParamCount() + 1) {
-            SetParameters(parameters);
-            // Every occurrence, not only the first.
-            return LanguageItemClick(sender);
-        }
+        std::vector<std::wstring> parameters{ParamStr(0)};
+        for (int i = 1; i <= ParamCount(); ++i)
+            if (!IsOptionNamed(i, L"keep-app-data")) parameters.push_back(ParamStr(i));
+        SetParameters(std::move(parameters));
     }
     // Ends this run with 4, unless the new one could not be started: then this window stays.
     InstallerShared::Relaunch(extra, false);
