@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 #include "GdiPlus.h"
 
 namespace Platform {
@@ -259,6 +260,75 @@ void DrawBitmapHighQuality(TCanvas& canvas, const RECT& dest, const TBitmap& bit
 {
     if (!canvas.HandleAllocated()) throw EInvalidOperation(L"Canvas does not allow drawing");
     DrawBitmapHighQuality(canvas.Handle(), dest, bitmap, opacity, highQuality, wrap);
+}
+
+namespace {
+struct TTap {
+    int Index;
+    float Weight;
+};
+
+// For each destination pixel along one axis, the source pixels it takes and their weights
+// (summing to 1), pixel centres aligned.
+std::vector<std::vector<TTap>> TentTaps(int sourceLength, int destLength)
+{
+    std::vector<std::vector<TTap>> taps(static_cast<size_t>(destLength));
+    const double scale = double(sourceLength) / double(destLength);
+    const double support = std::max(1.0, scale);
+    for (int i = 0; i < destLength; ++i) {
+        const double centre = (i + 0.5) * scale - 0.5;
+        const int first = int(std::floor(centre - support)), last = int(std::ceil(centre + support));
+        double total = 0;
+        std::vector<TTap>& list = taps[size_t(i)];
+        for (int j = first; j <= last; ++j) {
+            const double w = 1.0 - std::abs(j - centre) / support;
+            if (w <= 0) continue;
+            list.push_back({std::clamp(j, 0, sourceLength - 1), float(w)});
+            total += w;
+        }
+        for (TTap& t : list) t.Weight = float(t.Weight / total);
+    }
+    return taps;
+}
+}
+
+bool ResampleBitmap(const TBitmap& source, TBitmap& dest)
+{
+    if (source.PixelFormat() != TPixelFormat::pf32bit || source.Empty() || dest.Empty()) return false;
+    const int sw = source.Width(), sh = source.Height(), dw = dest.Width(), dh = dest.Height();
+    const bool opaque = source.AlphaFormat() == TAlphaFormat::afIgnored;
+    const auto across = TentTaps(sw, dw), down = TentTaps(sh, dh);
+    dest.SetPixelFormat(TPixelFormat::pf32bit);
+    // Row by row: down into one row of floats (B, G, R, A) at the source's width, then across
+    // into the destination; no picture-sized buffer between the passes.
+    std::vector<float> row(size_t(sw) * 4);
+    for (int y = 0; y < dh; ++y) {
+        std::fill(row.begin(), row.end(), 0.0f);
+        for (const TTap& t : down[size_t(y)]) {
+            const uint8_t* in = source.ScanLine(t.Index);
+            float* acc = row.data();
+            for (int x = 0; x < sw; ++x, in += 4, acc += 4) {
+                acc[0] += in[0] * t.Weight;
+                acc[1] += in[1] * t.Weight;
+                acc[2] += in[2] * t.Weight;
+                acc[3] += (opaque ? 255 : in[3]) * t.Weight;
+            }
+        }
+        uint8_t* out = dest.ScanLine(y);
+        for (int x = 0; x < dw; ++x, out += 4) {
+            float c[4] = {0, 0, 0, 0};
+            for (const TTap& t : across[size_t(x)]) {
+                const float* p = row.data() + size_t(t.Index) * 4;
+                for (int k = 0; k < 4; ++k) c[k] += p[k] * t.Weight;
+            }
+            const float alpha = std::clamp(c[3], 0.0f, 255.0f);
+            out[3] = uint8_t(alpha + 0.5f);
+            // Premultiplied: no channel above its alpha.
+            for (int k = 0; k < 3; ++k) out[k] = uint8_t(std::clamp(c[k], 0.0f, alpha) + 0.5f);
+        }
+    }
+    dest.SetAlphaFormat(TAlphaFormat::afPremultiplied);
+    return true;
 }
 
 bool IsTransparentGraphic(const TPicture& picture) noexcept

@@ -96,6 +96,13 @@ void DrawBitmapHighQuality(HDC dc, const RECT& dest, const TBitmap& bitmap, uint
 void DrawBitmapHighQuality(TCanvas& canvas, const RECT& dest, const TBitmap& bitmap, uint8_t opacity = 255,
                            bool highQuality = false, bool wrap = false);
 
+// Scales a 32-bit bitmap (premultiplied, or opaque with its alpha ignored) to the size of dest,
+// which becomes premultiplied 32-bit. A separable tent filter, as wide as the scale where it
+// shrinks, so every source pixel counts: the quality of a high-quality filter at a fraction of
+// GDI+'s cost, which under Wine samples pixel by pixel. False, with dest untouched, for other
+// pixel formats.
+bool ResampleBitmap(const TBitmap& source, TBitmap& dest);
+
 // The picture as a bitmap: a PNG with transparency becomes a 32-bit bitmap of its pixels as
 // GDI+ decodes them, premultiplied (channel x alpha div 255) or with straight alpha; any other
 // picture is assigned (an empty picture gives an empty bitmap).

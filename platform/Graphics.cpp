@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shlwapi.h>
 #include "GdiPlus.h"
+#include "Png.h"
 #include "Strings.h"
 
 namespace Platform {
@@ -620,38 +621,64 @@ TPicture::~TPicture()
 
 void TPicture::Clear() noexcept
 {
-    FBitmap.reset();
-    FStream.Reset();
+    ReleaseDecoded();
     FData.clear();
     FWidth = FHeight = 0;
     FFormat = TPictureFormat::None;
 }
 
+bool TPicture::Decode() const
+{
+    // The usual PNG kinds are decoded here: under Wine, GDI+'s first decode loads the imaging
+    // libraries, which would cost the wizard a good part of its start.
+    TPngPixels png;
+    if (DecodeSimplePng(FData.data(), FData.size(), png)) {
+        FPixels = std::move(png.Argb);
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(png.Width, png.Height, png.Width * 4,
+                                                        png.HasAlpha ? PixelFormat32bppARGB : PixelFormat32bppRGB,
+                                                        reinterpret_cast<BYTE*>(FPixels.data()));
+        if (bitmap->GetLastStatus() != Gdiplus::Ok) {
+            FPixels = {};
+            return false;
+        }
+        FBitmap = std::move(bitmap);
+        return true;
+    }
+    ComPtr<IStream> stream;    // holds its own copy of the bytes
+    if (!FData.empty()) *stream.Put() = SHCreateMemStream(FData.data(), UINT(FData.size()));
+    if (!stream) return false;
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(stream.Get());
+    if (bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0) return false;
+    FStream = std::move(stream);
+    FBitmap = std::move(bitmap);
+    return true;
+}
+
 void TPicture::LoadFromBuffer(const void* data, size_t size)
 {
     TGdiPlus::Ensure();
-    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    ComPtr<IStream> stream;    // holds its own copy of the bytes
-    if (!bytes.empty()) *stream.Put() = SHCreateMemStream(bytes.data(), UINT(bytes.size()));
-    if (!stream) throw EInvalidGraphic(L"Invalid picture data");
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(stream.Get());
-    if (bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0)
+    TPicture loaded;
+    loaded.FData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    if (!loaded.Decode()) {
+        if (loaded.FData.empty()) throw EInvalidGraphic(L"Invalid picture data");
         throw EInvalidGraphic(L"Unsupported picture format");
+    }
     GUID raw_format{};
-    bitmap->GetRawFormat(&raw_format);
+    loaded.FBitmap->GetRawFormat(&raw_format);
     TPictureFormat format = TPictureFormat::Other;
-    if (raw_format == Gdiplus::ImageFormatPNG) format = TPictureFormat::Png;
+    if (!loaded.FPixels.empty() || raw_format == Gdiplus::ImageFormatPNG) format = TPictureFormat::Png;
     else if (raw_format == Gdiplus::ImageFormatJPEG) format = TPictureFormat::Jpeg;
     else if (raw_format == Gdiplus::ImageFormatGIF) format = TPictureFormat::Gif;
     else if (raw_format == Gdiplus::ImageFormatBMP || raw_format == Gdiplus::ImageFormatMemoryBMP)
         format = TPictureFormat::Bmp;
     Clear();
-    FWidth = int(bitmap->GetWidth());
-    FHeight = int(bitmap->GetHeight());
+    FWidth = int(loaded.FBitmap->GetWidth());
+    FHeight = int(loaded.FBitmap->GetHeight());
     FFormat = format;
-    FData = std::move(bytes);
-    FStream = std::move(stream);
-    FBitmap = std::move(bitmap);
+    FData = std::move(loaded.FData);
+    FStream = std::move(loaded.FStream);
+    FPixels = std::move(loaded.FPixels);    // the buffer moves, so the bitmap still points into it
+    FBitmap = std::move(loaded.FBitmap);
     if (OnChange) OnChange(this);
 }
 
@@ -663,24 +690,17 @@ void TPicture::LoadFromResource(const std::wstring& name, const wchar_t* type, H
 
 Gdiplus::Bitmap* TPicture::GdipBitmap() const
 {
-    if (!FBitmap && !FData.empty()) {
-        ComPtr<IStream> stream;
-        *stream.Put() = SHCreateMemStream(FData.data(), UINT(FData.size()));
-        if (!stream) throw EOutOfResources(L"Out of system resources");
-        auto bitmap = std::make_unique<Gdiplus::Bitmap>(stream.Get());
-        // The same bytes decoded before: a failure now is one of resources.
-        if (bitmap->GetLastStatus() != Gdiplus::Ok) throw EOutOfResources(L"Out of system resources");
-        FStream = std::move(stream);
-        FBitmap = std::move(bitmap);
-    }
+    // The same bytes decoded before: a failure now is one of resources.
+    if (!FBitmap && !FData.empty() && !Decode()) throw EOutOfResources(L"Out of system resources");
     return FBitmap.get();
 }
 
 void TPicture::ReleaseDecoded() const noexcept
 {
-    // The bitmap reads from its stream: it goes first.
+    // The bitmap reads from its stream or its pixels: it goes first.
     FBitmap.reset();
     FStream.Reset();
+    FPixels = {};
 }
 
 void TPicture::DrawTo(HDC dc, const RECT& dest) const

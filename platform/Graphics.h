@@ -263,8 +263,12 @@ public:
     TNotifyEvent OnChange;
 
 private:
+    // Decodes FData into FBitmap; false when GDI+ cannot.
+    bool Decode() const;
+
     std::vector<uint8_t> FData;
     mutable ComPtr<IStream> FStream;
+    mutable std::vector<uint32_t> FPixels;   // what FBitmap shows when the picture was decoded here
     mutable std::unique_ptr<Gdiplus::Bitmap> FBitmap;
     int FWidth = 0, FHeight = 0;
     TPictureFormat FFormat = TPictureFormat::None;

@@ -57,6 +57,8 @@ void TTimer::Loaded()
 void TTimer::UpdateTimer()
 {
     if (IsReading() || IsLoading() || IsDestroying()) return;
+    const bool run = FEnabled && FInterval > 0 && OnTimer;
+    if (!run && !FWindow) return;   // its window comes with its first run: most timers wait
     if (!FWindow) {
         FWindow = std::make_unique<TUtilityWindow>([this](UINT msg, WPARAM w, LPARAM, LRESULT& result) {
             if (msg != WM_TIMER || w != 1) return false;
@@ -69,7 +71,7 @@ void TTimer::UpdateTimer()
     }
     if (FRunning) KillTimer(FWindow->Handle(), 1);
     FRunning = false;
-    if (FEnabled && FInterval > 0 && OnTimer) {
+    if (run) {
         if (!SetTimer(FWindow->Handle(), 1, FInterval, nullptr))
             throw EOutOfResources(L"Not enough timers available");
         FRunning = true;

@@ -969,7 +969,9 @@ void QNWindowsControl::Present(HDC dc)
 
 void QNWindowsControl::PaintToCanvas()
 {
-    if (!HandleAllocated()) return;
+    // A window not on the screen (the form before it first shows, a hidden page) gets its
+    // pixels from the paint that showing it brings: a presentation now would be lost work.
+    if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
     // Outside a paint: a DC of the window for this one presentation.
     WindowDC dc(Handle());
     Present(dc.Get());

@@ -42,35 +42,62 @@ HANDLE OutputHandle()
 }
 }
 
-std::wstring sysconsole::GetParentProcessName()
+namespace {
+// The process that started this one. The kernel keeps its number in the basic information of
+// the process: one question, where a snapshot of every process costs several milliseconds.
+DWORD ParentProcessId()
 {
+    struct BasicInformation {
+        LONG_PTR ExitStatus;
+        void* PebBaseAddress;
+        ULONG_PTR AffinityMask;
+        LONG_PTR BasePriority;
+        ULONG_PTR UniqueProcessId;
+        ULONG_PTR InheritedFromUniqueProcessId;
+    };
+    using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+        if (auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))) {
+            BasicInformation info{};
+            if (query(GetCurrentProcess(), 0 /* ProcessBasicInformation */, &info, sizeof info, nullptr) >= 0)
+                return DWORD(info.InheritedFromUniqueProcessId);
+        }
+    }
     FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return {};
+    if (!snapshot) return 0;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    DWORD self = GetCurrentProcessId();
-    for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok; ok = Process32NextW(snapshot.Get(), &entry)) {
-        if (entry.th32ProcessID != self) continue;
-        KernelHandle parent(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE,
-                                        entry.th32ParentProcessID));
-        if (!parent) return {};
-        std::wstring path(4096, L'\0');
-        DWORD n = GetModuleFileNameExW(parent.Get(), nullptr, path.data(), DWORD(path.size()));
-        if (n == 0) return {};
-        path.resize(n);
-        size_t nul = path.find(L'\0');
-        if (nul != std::wstring::npos) path.resize(nul);
-        return path;
-    }
-    return {};
+    const DWORD self = GetCurrentProcessId();
+    for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok; ok = Process32NextW(snapshot.Get(), &entry))
+        if (entry.th32ProcessID == self) return entry.th32ParentProcessID;
+    return 0;
+}
+}
+
+std::wstring sysconsole::GetParentProcessName()
+{
+    const DWORD parentId = ParentProcessId();
+    if (!parentId) return {};
+    KernelHandle parent(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parentId));
+    if (!parent) return {};
+    std::wstring path(4096, L'\0');
+    DWORD n = DWORD(path.size());
+    if (!QueryFullProcessImageNameW(parent.Get(), 0, path.data(), &n) || n == 0) return {};
+    path.resize(n);
+    return path;
 }
 
 bool sysconsole::ConsoleCalled()
 {
-    std::wstring name = LocaleLower(GetParentProcessName());
-    size_t slash = name.rfind(L'\\');
-    if (slash != std::wstring::npos) name.erase(0, slash + 1);
-    return name == L"cmd.exe" || name == L"powershell.exe";
+    // The parent of a run does not change while it runs, and asking costs a snapshot of every
+    // process: once is enough (the start asks it several times before the window shows).
+    static const bool called = [] {
+        std::wstring name = LocaleLower(GetParentProcessName());
+        size_t slash = name.rfind(L'\\');
+        if (slash != std::wstring::npos) name.erase(0, slash + 1);
+        return name == L"cmd.exe" || name == L"powershell.exe";
+    }();
+    return called;
 }
 
 namespace {

@@ -144,8 +144,7 @@ void VImage::Paint(TCanvas& canvas)
         // An animated picture draws its current frame itself.
         for (const RECT& r : rects) DrawGraphicOpacity(canvas, r, *FPicture, opacity);
     } else {
-        const TBitmap* bitmap = PictureBitmap();
-        for (const RECT& r : rects) DrawBitmapHighQuality(canvas, r, *bitmap, opacity, highQuality, false);
+        for (const RECT& r : rects) DrawPicture(canvas, r, opacity, highQuality, rects.size() == 1);
     }
     if (FDrawCache && FCached && !FCached->Empty()) {
         const TBitmap* bitmap = PictureBitmap();
@@ -156,8 +155,40 @@ void VImage::Paint(TCanvas& canvas)
     }
 }
 
+void VImage::DrawPicture(TCanvas& canvas, const RECT& r, uint8_t opacity, bool highQuality, bool soleRect)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    // A bitmap drawn on through Canvas changes without telling: it is scaled as it is, each time.
+    const bool scaled = !FBitmapIsGraphic && w > 0 && h > 0 && (w != GraphicWidth() || h != GraphicHeight());
+    if (!scaled) {
+        if (const TBitmap* bitmap = PictureBitmap()) DrawBitmapHighQuality(canvas, r, *bitmap, opacity, highQuality, false);
+        return;
+    }
+    if (!FScaled || FScaled->Width() != w || FScaled->Height() != h || FScaledHighQuality != highQuality) {
+        const TBitmap* bitmap = PictureBitmap();
+        if (!bitmap) return;
+        auto copy = std::make_unique<TBitmap>(w, h, TPixelFormat::pf32bit);
+        if (!ResampleBitmap(*bitmap, *copy)) {
+            std::memset(copy->ScanLine(0), 0, size_t(copy->Stride()) * size_t(h));
+            {
+                TBitmapSurface surface(*copy);
+                if (!surface.Valid()) return;
+                DrawBitmapHighQuality(surface.Graphics(), RECT{0, 0, w, h}, *bitmap, 255, highQuality, false);
+            }
+            copy->SetAlphaFormat(TAlphaFormat::afPremultiplied);
+        }
+        FScaled = std::move(copy);
+        FScaledHighQuality = highQuality;
+        // Only the drawn size is kept: a new size decodes the picture again.
+        if (soleRect && !FDrawCache) FBitmap.reset();
+    }
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
+    AlphaBlend(canvas.Handle(), r.left, r.top, w, h, FScaled->Canvas().Handle(), 0, 0, w, h, blend);
+}
+
 void VImage::PictureChanged()
 {
+    FScaled.reset();
     FBitmap.reset();
     FBitmapIsGraphic = false;
     Changed();

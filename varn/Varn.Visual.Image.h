@@ -103,9 +103,12 @@ public:
 protected:
     void Paint(Platform::TCanvas& canvas) override;
     void Resize() override;
-    // The picture as the bitmap that is drawn (for subclasses that inspect it): made once per
-    // change of the picture, null while there is nothing to draw.
+    // The picture as the bitmap that is drawn (for subclasses that inspect it), null while there
+    // is nothing to draw. Made once per change of the picture; a picture drawn at another size
+    // keeps only its scaled copy, and this one is made again when asked.
     const Platform::TBitmap* PictureBitmap();
+    // The picture at the size it was last drawn when that is not its own size; null before.
+    const Platform::TBitmap* ScaledBitmap() const noexcept { return FScaled.get(); }
 
 private:
     bool HasGraphic() const noexcept;
@@ -118,6 +121,11 @@ private:
     void Changed();
     void AdjustSize();
     void UpdateCache();
+    // Draws the picture into r. A picture drawn at another size than its own is scaled once into
+    // FScaled, which is then what every paint blends: scaling it again on each paint is slow
+    // (GDI+'s high-quality filter most of all). soleRect: r is all the control draws, so the
+    // full-size copy can go once the scaled one exists.
+    void DrawPicture(Platform::TCanvas& canvas, const RECT& r, uint8_t opacity, bool highQuality, bool soleRect);
 
     std::unique_ptr<Platform::TPicture> FPicture;
     // The picture converted for drawing, or the bitmap Canvas made (then FBitmapIsGraphic).
@@ -135,6 +143,8 @@ private:
     int FRotationValue = 0;
     bool FDrawCache = false;
     std::unique_ptr<Platform::TBitmap> FCached;   // the off-screen copy while DrawCache is on
+    std::unique_ptr<Platform::TBitmap> FScaled;   // the picture at the size it is drawn
+    bool FScaledHighQuality = false;
     bool FFlipX = false, FFlipY = false;
     bool FAutoSize = false;
 };

@@ -1,4 +1,5 @@
 #include "GraphicsSupport.h"
+#include <cstdlib>
 #include <zlib.h>
 #include "Drawing.h"
 #include "GdiPlus.h"
@@ -102,14 +103,34 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 } // namespace
 
 std::vector<uint8_t> MakePng(int width, int height, int colourType, const std::vector<uint8_t>& pixels,
-                             const std::vector<uint8_t>& palette, const std::vector<uint8_t>& trns)
+                             const std::vector<uint8_t>& palette, const std::vector<uint8_t>& trns,
+                             const std::vector<uint8_t>& filters)
 {
     const int channels = colourType == 0 || colourType == 3 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4;
+    const size_t rowBytes = size_t(width) * size_t(channels);
     std::vector<uint8_t> raw;
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0);   // filter: none
-        const auto row = pixels.begin() + ptrdiff_t(y) * width * channels;
-        raw.insert(raw.end(), row, row + width * channels);
+        const uint8_t filter = filters.empty() ? 0 : filters[size_t(y) % filters.size()];
+        raw.push_back(filter);
+        const uint8_t* cur = pixels.data() + size_t(y) * rowBytes;
+        const uint8_t* up = y ? cur - rowBytes : nullptr;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= size_t(channels) ? cur[i - size_t(channels)] : 0, b = up ? up[i] : 0;
+            const int c = up && i >= size_t(channels) ? up[i - size_t(channels)] : 0;
+            int predicted = 0;
+            switch (filter) {
+            case 1: predicted = a; break;
+            case 2: predicted = b; break;
+            case 3: predicted = (a + b) / 2; break;
+            case 4: {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            default: break;
+            }
+            raw.push_back(uint8_t(cur[i] - predicted));
+        }
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::vector<uint8_t> packed(packedSize);

@@ -40,9 +40,11 @@ int CountInk(const TBitmap& bitmap, const RECT& area, COLORREF background);
 std::vector<bool> InkMask(const TBitmap& bitmap, COLORREF background);
 
 // A PNG of 8-bit samples: colour type 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA. pixels
-// holds the samples row by row without filter bytes; palette is RGB triples; trns the tRNS chunk.
+// holds the samples row by row without filter bytes; palette is RGB triples; trns the tRNS chunk;
+// filters the filter type of each row in turn (0 none, 1 sub, 2 up, 3 average, 4 Paeth).
 std::vector<uint8_t> MakePng(int width, int height, int colourType, const std::vector<uint8_t>& pixels,
-                             const std::vector<uint8_t>& palette = {}, const std::vector<uint8_t>& trns = {});
+                             const std::vector<uint8_t>& palette = {}, const std::vector<uint8_t>& trns = {},
+                             const std::vector<uint8_t>& filters = {});
 
 // Registers resource font_segoe of this program ("Segoe Fluent Icons") for the process; false
 // when it cannot be registered.

@@ -1,7 +1,11 @@
 // Picture placement, GDI+ bitmap drawing, PNG transparency, drawing with an opacity and clipped
 // to a target, and blending part of one canvas onto another.
 #include <gtest/gtest.h>
+#include <shlwapi.h>
+#include <zlib.h>
 #include "GraphicsSupport.h"
+#include "GdiPlus.h"
+#include "Png.h"
 #include "Quen.Graphics.h"
 #include "Varn.GDI.h"
 
@@ -265,4 +269,144 @@ TEST(CopyRect, TheSourceRectangleIsClippedToTheSourceBitmap)
     auto dest = Surface(20, 20);
     CopyRectOpacity(dest->Canvas(), RECT{0, 0, 20, 20}, source->Canvas(), RECT{-5, -5, 15, 15}, 128);
     EXPECT_EQ(Rgb(*dest, 10, 10), RGB(255, 127, 127));
+}
+
+namespace {
+// GDI+'s own decode of the bytes, as straight ARGB pixels.
+std::vector<uint32_t> GdiPlusPixels(const std::vector<uint8_t>& png)
+{
+    Platform::ComPtr<IStream> stream;
+    *stream.Put() = SHCreateMemStream(png.data(), UINT(png.size()));
+    Gdiplus::Bitmap bitmap(stream.Get());
+    if (bitmap.GetLastStatus() != Gdiplus::Ok) return {};
+    const int w = int(bitmap.GetWidth()), h = int(bitmap.GetHeight());
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    Gdiplus::BitmapData data{};
+    data.Width = UINT(w);
+    data.Height = UINT(h);
+    data.Stride = w * 4;
+    data.PixelFormat = PixelFormat32bppARGB;
+    data.Scan0 = pixels.data();
+    Gdiplus::Rect all(0, 0, w, h);
+    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                        &data) != Gdiplus::Ok)
+        return {};
+    bitmap.UnlockBits(&data);
+    return pixels;
+}
+
+std::vector<uint8_t> Noise(size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    return bytes;
+}
+} // namespace
+
+TEST(PngDecoding, TheQuickDecoderAgreesWithGdiPlusOnEveryFilterAndSampleKind)
+{
+    Platform::TGdiPlus::Ensure();
+    const std::vector<std::vector<uint8_t>> filterRuns = {{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}};
+    for (int type : {0, 2, 4, 6}) {
+        const int channels = type == 0 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
+        const int w = 9, h = 6;
+        const std::vector<uint8_t> samples = Noise(size_t(w * h * channels), uint32_t(type + 7));
+        for (const auto& filters : filterRuns) {
+            SCOPED_TRACE("colour type " + std::to_string(type) + ", filters starting " + std::to_string(filters[0]));
+            const std::vector<uint8_t> png = MakePng(w, h, type, samples, {}, {}, filters);
+            Platform::TPngPixels ours;
+            ASSERT_TRUE(Platform::DecodeSimplePng(png.data(), png.size(), ours));
+            EXPECT_EQ(ours.Width, w);
+            EXPECT_EQ(ours.Height, h);
+            EXPECT_EQ(ours.HasAlpha, type == 4 || type == 6);
+            EXPECT_EQ(ours.Argb, GdiPlusPixels(png));
+        }
+    }
+}
+
+TEST(PngDecoding, WhatTheQuickDecoderLeavesToTheGeneralOne)
+{
+    const std::vector<uint8_t> good = MakePng(3, 2, 6, Noise(24, 3), {}, {}, {4});
+    Platform::TPngPixels pixels;
+    ASSERT_TRUE(Platform::DecodeSimplePng(good.data(), good.size(), pixels));
+    std::vector<uint8_t> badCrc = good;
+    badCrc[8 + 8 + 5] ^= 1;                          // the height in IHDR
+    std::vector<uint8_t> longer = MakePng(3, 2, 6, Noise(24, 3));
+    {
+        // The IHDR says one row, the data holds two.
+        longer[8 + 8 + 7] = 1;
+        const uint32_t crc = crc32(crc32(0L, Z_NULL, 0), longer.data() + 12, 17);
+        for (int i = 0; i < 4; ++i) longer[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    }
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"palette", MakePng(2, 1, 3, {1, 0}, {0, 0, 0, 30, 60, 90})},
+        {"colour key", MakePng(2, 1, 2, {1, 2, 3, 4, 5, 6}, {}, {0, 1, 0, 2, 0, 3})},
+        {"damaged chunk", badCrc},
+        {"more data than rows", longer},
+        {"no PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                    0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Platform::DecodeSimplePng(c.bytes.data(), c.bytes.size(), pixels));
+    }
+    // Cut anywhere, the bytes are refused rather than read past their end.
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        const std::vector<uint8_t> part(good.begin(), good.begin() + ptrdiff_t(cut));
+        EXPECT_FALSE(Platform::DecodeSimplePng(part.data(), part.size(), pixels)) << "cut at " << cut;
+    }
+    // The picture still takes a palette PNG, through GDI+, and refuses what is no picture.
+    auto palette = Picture(cases[0].bytes);
+    EXPECT_EQ(palette->Format(), Platform::TPictureFormat::Png);
+    EXPECT_EQ(palette->Width(), 2);
+    TPicture broken;
+    EXPECT_THROW(broken.LoadFromBuffer(cases[2].bytes.data(), cases[2].bytes.size()), Platform::EInvalidGraphic);
+}
+
+TEST(Resampling, ColoursStayTrueAndEdgesBlendWhenABitmapIsScaled)
+{
+    auto fill = [](TBitmap& b, std::initializer_list<uint8_t> bgra) {
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) std::copy(bgra.begin(), bgra.end(), b.ScanLine(y) + x * 4);
+    };
+    // One premultiplied colour, shrunk as the cover picture is and grown: the same everywhere.
+    for (SIZE from : {SIZE{343, 615}, SIZE{10, 10}}) {
+        TBitmap source(int(from.cx), int(from.cy));
+        fill(source, {40, 80, 120, 160});
+        source.SetAlphaFormat(TAlphaFormat::afPremultiplied);
+        TBitmap dest(from.cx > 100 ? 225 : 15, from.cx > 100 ? 403 : 15);
+        ASSERT_TRUE(Platform::ResampleBitmap(source, dest));
+        EXPECT_EQ(dest.AlphaFormat(), TAlphaFormat::afPremultiplied);
+        for (POINT p : {POINT{0, 0}, POINT{dest.Width() / 2, dest.Height() / 2}, POINT{dest.Width() - 1, dest.Height() - 1}}) {
+            const uint8_t* px = dest.ScanLine(int(p.y)) + p.x * 4;
+            EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{40, 80, 120, 160}));
+        }
+    }
+    // An opaque bitmap's alpha byte is ignored: the result is opaque.
+    TBitmap opaque(4, 4);
+    fill(opaque, {10, 20, 30, 0});
+    opaque.SetAlphaFormat(TAlphaFormat::afIgnored);
+    TBitmap half(2, 2);
+    ASSERT_TRUE(Platform::ResampleBitmap(opaque, half));
+    EXPECT_EQ(Alpha(half, 1, 1), 255);
+    EXPECT_EQ(Rgb(half, 1, 1), RGB(30, 20, 10));
+    // Black then white, shrunk: dark on the left, light on the right, nothing out of order.
+    TBitmap edge(8, 1);
+    for (int x = 0; x < 8; ++x) std::fill_n(edge.ScanLine(0) + x * 4, 4, uint8_t(x < 4 ? 0 : 255));
+    edge.ScanLine(0)[3] = 255, edge.ScanLine(0)[7] = 255, edge.ScanLine(0)[11] = 255, edge.ScanLine(0)[15] = 255;
+    edge.SetAlphaFormat(TAlphaFormat::afPremultiplied);
+    TBitmap small(4, 1);
+    ASSERT_TRUE(Platform::ResampleBitmap(edge, small));
+    EXPECT_LT(small.ScanLine(0)[0], 64);
+    EXPECT_GT(small.ScanLine(0)[12], 191);
+    for (int x = 1; x < 4; ++x) EXPECT_LE(small.ScanLine(0)[(x - 1) * 4], small.ScanLine(0)[x * 4]);
+    // Other pixel formats are left alone.
+    TBitmap rgb(4, 4, TPixelFormat::pf24bit);
+    EXPECT_FALSE(Platform::ResampleBitmap(rgb, small));
 }

@@ -64,6 +64,7 @@ class TInspectedImage : public VImage {
 public:
     using VImage::VImage;
     using VImage::PictureBitmap;
+    using VImage::ScaledBitmap;
 };
 } // namespace
 
@@ -128,12 +129,17 @@ TEST_F(TextViews, APictureWithTransparencyLeavesWhatIsBehindAndIsConvertedOncePe
     EXPECT_EQ(BufferPixel(*clear, 10, 10), White);
 
     image->SetPicture(*SolidPicture(4, 4, Red, 255));
-    const TBitmap* converted = image->PictureBitmap();
-    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(image->ScaledBitmap(), nullptr);
     PaintAlone(*image);
+    const TBitmap* scaled = image->ScaledBitmap();
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->Width(), 20);
     PaintAlone(*image);
-    EXPECT_EQ(image->PictureBitmap(), converted);   // not on every paint
+    EXPECT_EQ(image->ScaledBitmap(), scaled);   // scaled once, not on every paint
     EXPECT_EQ(BufferPixel(*PaintAlone(*image), 10, 10), Red);
+    image->SetBounds(0, 0, 30, 30);
+    EXPECT_EQ(BufferPixel(*PaintAlone(*image), 25, 25), Red);
+    EXPECT_EQ(image->ScaledBitmap()->Width(), 30);   // a new size, a new copy
 
     image->SetPicture(*SolidPicture(4, 4, Blue, 255));
     ASSERT_NE(image->PictureBitmap(), nullptr);
