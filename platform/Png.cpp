@@ -105,6 +105,9 @@ bool DecodeSimplePng(const uint8_t* data, size_t size, TPngPixels& out)
     if (!header || !end || compressed.empty()) return false;
     const size_t rowBytes = size_t(width) * channels;
     const size_t rawSize = (rowBytes + 1) * height;
+    // Deflate packs at most about 1032 bytes into one: a header promising more than its data can
+    // hold is not worth a buffer of its size.
+    if (rawSize / 1032 > compressed.size() + 1) return false;
     // One spare byte tells data that inflates to more than the picture holds.
     std::vector<uint8_t> raw(rawSize + 1);
     z_stream z{};

@@ -334,13 +334,17 @@ TEST(PngDecoding, WhatTheQuickDecoderLeavesToTheGeneralOne)
     ASSERT_TRUE(Platform::DecodeSimplePng(good.data(), good.size(), pixels));
     std::vector<uint8_t> badCrc = good;
     badCrc[8 + 8 + 5] ^= 1;                          // the height in IHDR
-    std::vector<uint8_t> longer = MakePng(3, 2, 6, Noise(24, 3));
-    {
-        // The IHDR says one row, the data holds two.
-        longer[8 + 8 + 7] = 1;
-        const uint32_t crc = crc32(crc32(0L, Z_NULL, 0), longer.data() + 12, 17);
-        for (int i = 0; i < 4; ++i) longer[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
-    }
+    // The bytes with IHDR's width and height changed (and its checksum made right again).
+    auto resized = [](std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+        for (int i = 0; i < 4; ++i) {
+            png[16 + size_t(i)] = uint8_t(width >> (24 - 8 * i));
+            png[20 + size_t(i)] = uint8_t(height >> (24 - 8 * i));
+        }
+        const uint32_t crc = crc32(crc32(0L, Z_NULL, 0), png.data() + 12, 17);
+        for (int i = 0; i < 4; ++i) png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+        return png;
+    };
+    const std::vector<uint8_t> longer = resized(MakePng(3, 2, 6, Noise(24, 3)), 3, 1);
     const struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -349,6 +353,7 @@ TEST(PngDecoding, WhatTheQuickDecoderLeavesToTheGeneralOne)
         {"colour key", MakePng(2, 1, 2, {1, 2, 3, 4, 5, 6}, {}, {0, 1, 0, 2, 0, 3})},
         {"damaged chunk", badCrc},
         {"more data than rows", longer},
+        {"a size its data cannot hold", resized(good, 16000, 16000)},
         {"no PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                     0, 0, 0, 0}},
     };
