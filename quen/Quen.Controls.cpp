@@ -832,9 +832,15 @@ void QNWindowsControl::Redraw(QNRedrawFlags Flags)
         }
     }
     if (Flags.Contains(F::RedrawBuffer)) {
-        const int w = Width(), h = Height();
-        if (FBuffer->Width() != w || FBuffer->Height() != h) FBuffer->SetSize(w, h);
         FStale = false;
+        // Pixels that would only repeat what lies behind are not kept: nested layouts would
+        // otherwise each hold a copy of the window's background.
+        FPassThrough = ShowsOnlyBackground() && !OnPaintBuffer && AlphaOf(EffectiveOpacity()) == 255 &&
+                       std::none_of(ControlList().begin(), ControlList().end(), [](TControl* c) {
+                           return dynamic_cast<TGraphicControl*>(c) != nullptr;
+                       });
+        const int w = FPassThrough ? 0 : Width(), h = FPassThrough ? 0 : Height();
+        if (FBuffer->Width() != w || FBuffer->Height() != h) FBuffer->SetSize(w, h);
         if (!FBuffer->Empty()) {
             FillBitmap(*FBuffer, Color());
             PaintBuffer();
@@ -864,6 +870,7 @@ void QNWindowsControl::RedrawChildren()
 void QNWindowsControl::ReleaseBuffers()
 {
     FBuffer->SetSize(0, 0);
+    FPassThrough = false;
     FBackground->SetSize(0, 0);
     FStale = true;
     for (QNWindowsControl* c : GetChildControls()) c->ReleaseBuffers();
@@ -900,34 +907,66 @@ void QNWindowsControl::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
     const int w = Width(), h = Height();
     if (bitmap.Width() != w || bitmap.Height() != h) bitmap.SetSize(w, h);
     if (bitmap.Empty()) return;
-    FillBitmap(bitmap, Color());
-    if (opaqueOnly || !FTransparent) return;
+    if (opaqueOnly) FillBitmap(bitmap, Color());
+    else ComposeBackground(AbsoluteRect(), bitmap.Canvas(), 0, 0);
+}
+
+void QNWindowsControl::ComposeBackground(const RECT& source, TCanvas& canvas, int dx, int dy) const
+{
+    canvas.Brush().SetStyle(TBrushStyle::Solid);
+    canvas.Brush().SetColor(Color());
+    canvas.FillRect(Offset(source, dx, dy));
     TControl* parent = Parent();
-    if (!parent) return;
-    const RECT bounds = BoundsRect();
-    TCanvas& canvas = bitmap.Canvas();
+    if (!FTransparent || !parent) return;
+    // In the parent's coordinates; what is drawn goes to canvas moved by (x, y).
+    const RECT area = Offset(source, Left(), Top());
+    const int x = dx - Left(), y = dy - Top();
     if (auto* kitParent = AsKit(parent)) {
-        // The parent's front buffer covers the parent's whole area, in its own coordinates.
+        // What the parent shows covers its whole area, in its own coordinates.
         RECT part;
-        if (Intersect(bounds, kitParent->ClientRect(), part))
-            CopyPart(canvas, Offset(part, -bounds.left, -bounds.top), kitParent->FrontBuffer(), part, 255);
+        if (Intersect(area, kitParent->ClientRect(), part)) kitParent->DrawFront(part, canvas, Offset(part, x, y), 255);
     } else if (auto* themed = dynamic_cast<IQNControl*>(parent)) {
-        FillBitmap(bitmap, themed->Background());
+        canvas.Brush().SetColor(themed->Background());
+        canvas.FillRect(Offset(source, dx, dy));
     }
     // Then the lower siblings this control overlaps, in the parent's z-order.
     for (TControl* sibling : parent->ControlList()) {
         if (sibling == this) break;
         auto* k = AsKit(sibling);
         RECT part;
-        if (!k || !k->Visible() || !Intersect(bounds, k->BoundsRect(), part)) continue;
-        const RECT from = Offset(part, -k->Left(), -k->Top());
-        k->DrawTo(from, bitmap.Canvas(), Offset(part, -bounds.left, -bounds.top));
+        if (!k || !k->Visible() || !Intersect(area, k->BoundsRect(), part)) continue;
+        k->DrawTo(Offset(part, -k->Left(), -k->Top()), canvas, Offset(part, x, y));
     }
+}
+
+void QNWindowsControl::DrawFront(const RECT& source, TCanvas& canvas, const RECT& dest, uint8_t alpha) const
+{
+    if (!FPassThrough) {
+        CopyPart(canvas, dest, *FBuffer, source, alpha);
+        return;
+    }
+    if (alpha == 255) {
+        ComposeBackground(source, canvas, dest.left - source.left, dest.top - source.top);
+        return;
+    }
+    TBitmap part(source.right - source.left, source.bottom - source.top);
+    if (part.Empty()) return;
+    ComposeBackground(source, part.Canvas(), -source.left, -source.top);
+    CopyPart(canvas, dest, part, RECT{0, 0, part.Width(), part.Height()}, alpha);
+}
+
+const TBitmap& QNWindowsControl::FrontBuffer() const
+{
+    if (FPassThrough) {
+        FBuffer->SetSize(Width(), Height());
+        if (!FBuffer->Empty()) ComposeBackground(AbsoluteRect(), FBuffer->Canvas(), 0, 0);
+    }
+    return *FBuffer;
 }
 
 void QNWindowsControl::DrawTo(const RECT& source, TCanvas& canvas, const RECT& dest)
 {
-    CopyPart(canvas, dest, FrontBuffer(), source, AlphaOf(EffectiveOpacity()));
+    DrawFront(source, canvas, dest, AlphaOf(EffectiveOpacity()));
     const RECT client = ClientRect();
     for (QNWindowsControl* child : GetChildControls()) {
         RECT part;
@@ -942,12 +981,22 @@ void QNWindowsControl::Present(HDC dc)
 {
     if (!dc) return;
     TCanvas canvas(dc);
-    const TBitmap& front = FrontBuffer();
     const uint8_t alpha = AlphaOf(EffectiveOpacity());
-    if (alpha == 255) {
+    if (FPassThrough && alpha == 255) {
+        // Composed a band of rows at a time: no picture of the whole control is kept or made.
+        const int w = Width(), h = Height(), rows = std::min(h, 32);
+        TBitmap band(w, rows);
+        for (int top = 0; top < h && !band.Empty(); top += rows) {
+            const RECT part{0, top, w, std::min(h, top + rows)};
+            ComposeBackground(part, band.Canvas(), 0, -top);
+            CopyPart(canvas, part, band, Offset(part, 0, -top), 255);
+        }
+    } else if (alpha == 255) {
+        const TBitmap& front = FrontBuffer();
         CopyPart(canvas, AbsoluteRect(), front, AbsoluteRect(), 255);
     } else {
         // Blend over what lies behind, in a bitmap first: the window shows one finished picture.
+        const TBitmap& front = FrontBuffer();
         TBitmap composed(Width(), Height());
         if (!composed.Empty()) {
             CopyPart(composed.Canvas(), AbsoluteRect(), *FBackground, AbsoluteRect(), 255);

@@ -328,7 +328,10 @@ public:
     // The buffer's canvas, where PaintBuffer draws.
     Platform::TCanvas& GetBuffer();
     // What the control shows (the buffer its paint cycle draws into); empty while it is hidden.
-    const Platform::TBitmap& FrontBuffer() const noexcept { return *FBuffer; }
+    // A control that keeps no pixels of its own (see ShowsOnlyBackground) composes it when asked.
+    const Platform::TBitmap& FrontBuffer() const;
+    // Whether the control holds pixels of its own at the moment.
+    bool HoldsPixels() const noexcept { return !FBuffer->Empty(); }
     // The control's opacity times that of the parents it is composed over, in percent.
     float EffectiveOpacity() const noexcept;
 
@@ -380,6 +383,11 @@ protected:
     // Fills bitmap with what lies behind the control; opaqueOnly leaves out the parent's and the
     // siblings' pixels.
     virtual void DrawBackground(Platform::TBitmap& bitmap, bool opaqueOnly);
+    // Whether the control shows nothing but its colour with what lies behind it over that (what
+    // DrawBackground draws): then, while it is opaque and holds no graphic children, it keeps no
+    // pixels, and what it shows is composed from behind it wherever it is read or presented.
+    // Only a control whose PaintBuffer draws that and nothing more may answer true.
+    virtual bool ShowsOnlyBackground() const { return false; }
     virtual void HandleCreated();
     virtual void UpdateFocusRect();
     // Whether the focus line is drawn: the control has the focus, and it came from the keyboard.
@@ -438,6 +446,11 @@ private:
     void ReleaseBuffers();
     // Presents the front buffer on dc.
     void Present(HDC dc);
+    // Draws the part source of what the control shows onto canvas at dest (the same size), at alpha.
+    void DrawFront(const RECT& source, Platform::TCanvas& canvas, const RECT& dest, uint8_t alpha) const;
+    // Draws the part source of the control's colour with what lies behind it onto canvas, moved
+    // by (dx, dy).
+    void ComposeBackground(const RECT& source, Platform::TCanvas& canvas, int dx, int dy) const;
     // Re-presents every kit descendant (their effective opacity follows this control's).
     void PresentDescendants();
     void RedrawSiblings(Platform::TControl& parent, const std::vector<QNWindowsControl*>& controls);
@@ -461,6 +474,7 @@ private:
     bool FTransparent = true;
     bool FStale = true;                               // a redraw passed it by, or it never drew
     bool FMovedOnly = false;                          // the bounds change in progress kept the size
+    bool FPassThrough = false;                        // drawn, and shows only what lies behind it
     std::unique_ptr<QNSideValues> FInnerMargins, FMargins, FPadding;
     std::unique_ptr<QNControlSize> FSize;
     std::unique_ptr<QNControlPosition> FPosition;

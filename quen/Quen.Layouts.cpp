@@ -1,4 +1,5 @@
 #include "Quen.Layouts.h"
+#include <typeinfo>
 #include "Quen.ThemeManager.h"
 
 using namespace Platform;
@@ -71,6 +72,12 @@ void QNCustomLayout::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
 {
     // A solid layout shows its own colour only, never the parent's pixels.
     QNContainerWindowsControl::DrawBackground(bitmap, opaqueOnly || FKeepSolid);
+}
+
+bool QNCustomLayout::ShowsOnlyBackground() const
+{
+    // A layout of a kind derived further may paint more than its background.
+    return !FKeepSolid && (typeid(*this) == typeid(QNLayout) || typeid(*this) == typeid(QNCustomLayout));
 }
 
 void QNCustomLayout::PaintBuffer()

@@ -36,6 +36,7 @@ protected:
     // Hover and press change nothing of a layout.
     void InteractionStateChanged(Quen::Colors::QNControlState) override {}
     void DrawBackground(Platform::TBitmap& bitmap, bool opaqueOnly) override;
+    bool ShowsOnlyBackground() const override;
 
 private:
     void ApplyPaintColor();

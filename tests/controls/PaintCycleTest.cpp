@@ -214,6 +214,94 @@ TEST_F(KitControls, ALayoutPaintsTheContentColourButReportsTheWindowColour)
     EXPECT_EQ(layout->Paints, paints);
 }
 
+// Two transparent layouts nested over the green lower sibling, and a transparent control in the
+// inner one.
+struct Nested {
+    Scene S;
+    Quen::Layouts::QNLayout* Outer;
+    Quen::Layouts::QNLayout* Inner;
+    TProbe* Inside;
+};
+
+Nested MakeNested()
+{
+    Nested n{MakeScene(), nullptr, nullptr, nullptr};
+    n.Outer = new Quen::Layouts::QNLayout(n.S.Form.get());
+    n.Outer->SetTransparent(true);
+    n.Outer->SetBounds(20, 20, 120, 120);
+    n.Outer->SetParent(n.S.Parent);
+    n.Inner = new Quen::Layouts::QNLayout(n.S.Form.get());
+    n.Inner->SetTransparent(true);
+    n.Inner->SetBounds(5, 5, 100, 100);
+    n.Inner->SetParent(n.Outer);
+    n.Inside = new TProbe(n.S.Form.get(), clNone);
+    n.Inside->SetBounds(0, 0, 60, 60);
+    n.Inside->SetParent(n.Inner);
+    n.S.Parent->Redraw(true);
+    Pump(20);
+    return n;
+}
+
+TEST_F(KitControls, LayoutsThatOnlyPassOnWhatLiesBehindKeepNoPixelsYetShowIt)
+{
+    Nested n = MakeNested();
+    // Nothing but the parent and the lower sibling under them: no copy of that is kept.
+    EXPECT_FALSE(n.Outer->HoldsPixels());
+    EXPECT_FALSE(n.Inner->HoldsPixels());
+    // The control inside is composed over them all: parent (30,30) is green, (70,70) blue.
+    EXPECT_EQ(BufferPixel(n.Inside->FrontBuffer(), 5, 5), Green);
+    EXPECT_EQ(BufferPixel(n.Inside->FrontBuffer(), 45, 45), Blue);
+    // On the screen, the layouts' own windows show the same where nothing covers them.
+    EXPECT_TRUE(NearColor(ScreenPixel(n.Outer->Handle(), 2, 2), Green));     // parent (22,22)
+    EXPECT_TRUE(NearColor(ScreenPixel(n.Outer->Handle(), 110, 110), Blue));
+    EXPECT_TRUE(NearColor(ScreenPixel(n.Inner->Handle(), 80, 10), Blue));
+    // Asked for its pixels, a layout composes them.
+    EXPECT_EQ(BufferPixel(n.Inner->FrontBuffer(), 10, 10), Green);
+    EXPECT_EQ(BufferPixel(n.Inner->FrontBuffer(), 80, 80), Blue);
+
+    // The lower sibling moved away: what the layouts pass on follows.
+    n.S.Lower->SetLeft(150);
+    EXPECT_EQ(BufferPixel(n.Inside->FrontBuffer(), 5, 5), Blue);
+    Pump(20);
+    EXPECT_TRUE(NearColor(ScreenPixel(n.Outer->Handle(), 2, 2), Blue));
+
+    // An opaque layout passes on its own colour only.
+    n.Inner->SetTransparent(false);
+    n.Inner->Redraw(true);
+    EXPECT_FALSE(n.Inner->HoldsPixels());
+    EXPECT_EQ(BufferPixel(n.Inside->FrontBuffer(), 45, 45), n.Inner->Color());
+    Pump(20);
+    EXPECT_TRUE(NearColor(ScreenPixel(n.Inner->Handle(), 80, 10), n.Inner->Color()));
+}
+
+TEST_F(KitControls, ALayoutThatDrawsOrIsTranslucentKeepsItsPixels)
+{
+    Nested n = MakeNested();
+    // Something drawn of its own: the control inside shows it.
+    n.Outer->OnPaintBuffer = [](TObject* sender) {
+        auto* layout = static_cast<Quen::Layouts::QNLayout*>(sender);
+        TCanvas& c = layout->GetBuffer();
+        c.Brush().SetStyle(TBrushStyle::Solid);
+        c.Brush().SetColor(Yellow);
+        c.FillRect(RECT{0, 0, 30, 30});
+    };
+    n.Outer->Redraw(true);
+    EXPECT_TRUE(n.Outer->HoldsPixels());
+    EXPECT_FALSE(n.Inner->HoldsPixels());
+    EXPECT_EQ(BufferPixel(n.Inside->FrontBuffer(), 5, 5), Yellow);    // outer (10,10)
+    EXPECT_EQ(BufferPixel(n.Inside->FrontBuffer(), 45, 45), Blue);
+    Pump(20);
+    EXPECT_TRUE(NearColor(ScreenPixel(n.Outer->Handle(), 2, 2), Yellow));
+
+    // Translucent, it is blended over what lies behind (passed on by the outer one) like any control.
+    n.Outer->OnPaintBuffer = nullptr;
+    n.Inner->SetOpacity(50);
+    Pump(20);
+    EXPECT_TRUE(n.Inner->HoldsPixels());
+    const TColor behind = ScreenPixel(n.Inner->Handle(), 80, 80);
+    EXPECT_TRUE(NearColor(behind, Blue, 2)) << std::hex << behind;
+}
+
 TEST_F(KitControls, AKitFormsThemeUpdateReachesEveryControlOnce)
 {
     TOwnedPtr<Quen::Forms::QNForm> form(NewForm<Quen::Forms::QNForm>(nullptr));
