@@ -983,8 +983,9 @@ void QNWindowsControl::Present(HDC dc)
     TCanvas canvas(dc);
     const uint8_t alpha = AlphaOf(EffectiveOpacity());
     if (FPassThrough && alpha == 255) {
-        // Composed a band of rows at a time: no picture of the whole control is kept or made.
-        const int w = Width(), h = Height(), rows = std::min(h, 32);
+        // Composed a band of rows at a time: no picture of the whole control is kept or made, and
+        // bands of 128 rows keep the blits to the window few (each one costs a trip under Wine).
+        const int w = Width(), h = Height(), rows = std::min(h, 128);
         TBitmap band(w, rows);
         for (int top = 0; top < h && !band.Empty(); top += rows) {
             const RECT part{0, top, w, std::min(h, top + rows)};
