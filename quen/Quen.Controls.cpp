@@ -985,12 +985,17 @@ void QNWindowsControl::Present(HDC dc)
     if (FPassThrough && alpha == 255) {
         // Composed a band of rows at a time: no picture of the whole control is kept or made, and
         // bands of 128 rows keep the blits to the window few (each one costs a trip under Wine).
-        const int w = Width(), h = Height(), rows = std::min(h, 128);
+        // Only what the DC may draw on is composed: a page sliding over the control exposes a
+        // strip of it on each frame, not the whole.
+        RECT area = AbsoluteRect(), clip;
+        const int kind = GetClipBox(dc, &clip);
+        if (kind == NULLREGION || (kind != ERROR && !Intersect(AbsoluteRect(), clip, area))) return;
+        const int w = area.right - area.left, rows = std::min(int(area.bottom - area.top), 128);
         TBitmap band(w, rows);
-        for (int top = 0; top < h && !band.Empty(); top += rows) {
-            const RECT part{0, top, w, std::min(h, top + rows)};
-            ComposeBackground(part, band.Canvas(), 0, -top);
-            CopyPart(canvas, part, band, Offset(part, 0, -top), 255);
+        for (int top = area.top; top < area.bottom && !band.Empty(); top += rows) {
+            const RECT part{area.left, top, area.right, std::min(int(area.bottom), top + rows)};
+            ComposeBackground(part, band.Canvas(), -area.left, -top);
+            CopyPart(canvas, part, band, Offset(part, -area.left, -top), 255);
         }
     } else if (alpha == 255) {
         const TBitmap& front = FrontBuffer();

@@ -265,6 +265,20 @@ TEST_F(KitControls, LayoutsThatOnlyPassOnWhatLiesBehindKeepNoPixelsYetShowIt)
     Pump(20);
     EXPECT_TRUE(NearColor(ScreenPixel(n.Outer->Handle(), 2, 2), Blue));
 
+    // A repaint of a part (what a page sliding over it exposes) draws that part, where it is.
+    {
+        HDC dc = GetDC(n.Outer->Handle());
+        RECT all{0, 0, 120, 120};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(n.Outer->Handle(), dc);
+    }
+    // (The inner layout covers (5,5)-(105,105) of the outer one.)
+    for (RECT part : {RECT{108, 20, 118, 30}, RECT{20, 108, 30, 118}}) {
+        InvalidateRect(n.Outer->Handle(), &part, FALSE);
+        UpdateWindow(n.Outer->Handle());
+        EXPECT_TRUE(NearColor(ScreenPixel(n.Outer->Handle(), part.left + 2, part.top + 2), Blue));
+    }
+
     // An opaque layout passes on its own colour only.
     n.Inner->SetTransparent(false);
     n.Inner->Redraw(true);
