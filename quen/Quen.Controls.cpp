@@ -834,11 +834,14 @@ void QNWindowsControl::Redraw(QNRedrawFlags Flags)
     if (Flags.Contains(F::RedrawBuffer)) {
         FStale = false;
         // Pixels that would only repeat what lies behind are not kept: nested layouts would
-        // otherwise each hold a copy of the window's background.
+        // otherwise each hold a copy of the window's background. Not while a lower sibling lies
+        // under the control (a page sliding in over the one it replaces): every child would then
+        // draw that sibling again for its own background, on every frame.
         FPassThrough = ShowsOnlyBackground() && !OnPaintBuffer && AlphaOf(EffectiveOpacity()) == 255 &&
                        std::none_of(ControlList().begin(), ControlList().end(), [](TControl* c) {
                            return dynamic_cast<TGraphicControl*>(c) != nullptr;
-                       });
+                       }) &&
+                       !OverLowerSibling();
         const int w = FPassThrough ? 0 : Width(), h = FPassThrough ? 0 : Height();
         if (FBuffer->Width() != w || FBuffer->Height() != h) FBuffer->SetSize(w, h);
         if (!FBuffer->Empty()) {
@@ -857,6 +860,20 @@ void QNWindowsControl::Redraw(QNRedrawFlags Flags)
     if (Flags.Contains(F::UpdateChildren)) RedrawChildren();
     if (Flags.Contains(F::UpdateAbove)) RedrawControlsAbove();
     LastDraw = double(GetTickCount64());
+}
+
+bool QNWindowsControl::OverLowerSibling() const
+{
+    TControl* parent = Parent();
+    if (!parent) return false;
+    const RECT bounds = BoundsRect();
+    for (TControl* sibling : parent->ControlList()) {
+        if (sibling == this) break;
+        auto* k = AsKit(sibling);
+        RECT part;
+        if (k && k->Visible() && Intersect(bounds, k->BoundsRect(), part)) return true;
+    }
+    return false;
 }
 
 void QNWindowsControl::RedrawChildren()

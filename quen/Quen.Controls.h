@@ -451,6 +451,8 @@ private:
     // Draws the part source of the control's colour with what lies behind it onto canvas, moved
     // by (dx, dy).
     void ComposeBackground(const RECT& source, Platform::TCanvas& canvas, int dx, int dy) const;
+    // Whether a visible kit sibling below this control in the parent's order overlaps it.
+    bool OverLowerSibling() const;
     // Re-presents every kit descendant (their effective opacity follows this control's).
     void PresentDescendants();
     void RedrawSiblings(Platform::TControl& parent, const std::vector<QNWindowsControl*>& controls);

@@ -245,8 +245,10 @@ Nested MakeNested()
 TEST_F(KitControls, LayoutsThatOnlyPassOnWhatLiesBehindKeepNoPixelsYetShowIt)
 {
     Nested n = MakeNested();
-    // Nothing but the parent and the lower sibling under them: no copy of that is kept.
-    EXPECT_FALSE(n.Outer->HoldsPixels());
+    // The inner one shows only the outer one: no copy of that is kept. The outer one lies over
+    // the lower sibling, which its children would otherwise each draw again: it keeps its pixels
+    // while it does.
+    EXPECT_TRUE(n.Outer->HoldsPixels());
     EXPECT_FALSE(n.Inner->HoldsPixels());
     // The control inside is composed over them all: parent (30,30) is green, (70,70) blue.
     EXPECT_EQ(BufferPixel(n.Inside->FrontBuffer(), 5, 5), Green);
@@ -259,11 +261,17 @@ TEST_F(KitControls, LayoutsThatOnlyPassOnWhatLiesBehindKeepNoPixelsYetShowIt)
     EXPECT_EQ(BufferPixel(n.Inner->FrontBuffer(), 10, 10), Green);
     EXPECT_EQ(BufferPixel(n.Inner->FrontBuffer(), 80, 80), Blue);
 
-    // The lower sibling moved away: what the layouts pass on follows.
+    // The lower sibling moved away: what the layouts pass on follows. With the scene's other
+    // lower control hidden too, the outer one lies over nothing but the parent and gives up its
+    // pixels.
     n.S.Lower->SetLeft(150);
     EXPECT_EQ(BufferPixel(n.Inside->FrontBuffer(), 5, 5), Blue);
     Pump(20);
     EXPECT_TRUE(NearColor(ScreenPixel(n.Outer->Handle(), 2, 2), Blue));
+    n.S.Upper->Hide();
+    Pump(20);
+    EXPECT_FALSE(n.Outer->HoldsPixels());
+    EXPECT_TRUE(NearColor(ScreenPixel(n.Outer->Handle(), 20, 20), Blue));
 
     // A repaint of a part (what a page sliding over it exposes) draws that part, where it is.
     {
