@@ -52,14 +52,19 @@ void THintWindow::NCPaint()
     if (HandleAllocated()) DefWindowProcW(Handle(), WM_NCPAINT, 1, 0);
 }
 
-RECT THintWindow::CalcHintRect(int MaxWidth, const std::wstring& AHint)
+RECT THintWindow::MeasureHintText(int MaxWidth, const std::wstring& AHint)
 {
-    // Measured on the window's own surface: it is made (hidden) when it does not exist yet.
     HandleNeeded();
     TCanvas& c = Canvas();
     c.Font().Assign(*Font());
     RECT r{0, 0, MaxWidth, 0};
     c.TextRect(r, AHint, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return r;
+}
+
+RECT THintWindow::CalcHintRect(int MaxWidth, const std::wstring& AHint)
+{
+    RECT r = MeasureHintText(MaxWidth, AHint);
     r.right += 6;
     r.bottom += 4;
     return r;

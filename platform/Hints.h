@@ -23,6 +23,9 @@ public:
     void HideHint();
 
 protected:
+    // The extent of AHint wrapped within MaxWidth in the window's font, measured on the window's
+    // own surface (the window is made, hidden, when it does not exist yet); origin 0, 0.
+    RECT MeasureHintText(int MaxWidth, const std::wstring& AHint);
     // A top-most tool popup with a thin border and a drop shadow.
     void CreateParams(TCreateParams& params) override;
     void WndProc(TMessage& message) override;

@@ -189,12 +189,7 @@ void QNCustomTooltip::CreateParams(Platform::TCreateParams& p)
 
 RECT QNCustomTooltip::CalcHintRect(int MaxWidth, const std::wstring& AHint)
 {
-    // Measured on the window's own surface: it is made (hidden) when it does not exist yet.
-    HandleNeeded();
-    TCanvas& c = Canvas();
-    c.Font().Assign(*Font());
-    RECT r{0, 0, MaxWidth, 0};
-    c.TextRect(r, AHint, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    RECT r = MeasureHintText(MaxWidth, AHint);
     r.right += (TooltipPaddingX + BorderThickness) * 2;
     r.bottom += (TooltipPaddingY + BorderThickness) * 2;
     return r;

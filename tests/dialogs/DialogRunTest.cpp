@@ -8,6 +8,7 @@
 #include "Application.h"
 #include "Clipboard.h"
 #include "ControlsSupport.h"
+#include "DesktopInput.h"
 #include "Quen.Button.h"
 #include "Quen.Dialogs.h"
 #include "Quen.Forms.h"
@@ -240,18 +241,6 @@ TEST_F(Dialogs, ScreenReadersReadADialogByItsTitleWithItsTextsIconAndButtons)
     }
 }
 
-namespace {
-void Mouse(DWORD flags, POINT screen)
-{
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    // Absolute coordinates run from 0 to 65535 over the primary screen.
-    in.mi.dx = LONG((screen.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    in.mi.dy = LONG((screen.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof(in));
-}
-} // namespace
 
 TEST_F(Dialogs, DraggingAFreeSpotMovesTheDialog)
 {
@@ -280,10 +269,10 @@ TEST_F(Dialogs, DraggingAFreeSpotMovesTheDialog)
         const POINT grab = form.ClientToScreen(POINT{6, form.ClientHeight() / 3});
         SetCursorPos(grab.x, grab.y);
         ControlsTest::Pump(200);
-        Mouse(MOUSEEVENTF_LEFTDOWN, grab);
-        Mouse(MOUSEEVENTF_MOVE, POINT{grab.x + 20, grab.y + 10});
-        Mouse(MOUSEEVENTF_MOVE, POINT{grab.x + 60, grab.y + 40});
-        Mouse(MOUSEEVENTF_LEFTUP, POINT{grab.x + 60, grab.y + 40});
+        TestSupport::SendMouse(MOUSEEVENTF_LEFTDOWN, grab);
+        TestSupport::SendMouse(MOUSEEVENTF_MOVE, POINT{grab.x + 20, grab.y + 10});
+        TestSupport::SendMouse(MOUSEEVENTF_MOVE, POINT{grab.x + 60, grab.y + 40});
+        TestSupport::SendMouse(MOUSEEVENTF_LEFTUP, POINT{grab.x + 60, grab.y + 40});
         timer->SetEnabled(true);
     });
     EXPECT_EQ(d.Execute(), 1);
@@ -293,24 +282,6 @@ TEST_F(Dialogs, DraggingAFreeSpotMovesTheDialog)
     SetCursorPos(1279, 799);
 }
 
-namespace {
-// The clipboard is shared with the other test programs: tries the action again when something
-// else wrote it meanwhile.
-std::wstring ClipboardAfter(const std::function<void()>& action, bool copies)
-{
-    std::wstring text;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        // How far one write of ours moves the clipboard's sequence number.
-        const DWORD start = GetClipboardSequenceNumber();
-        Platform::Clipboard().SetAsText(L"before");
-        const DWORD before = GetClipboardSequenceNumber();
-        action();
-        text = Platform::Clipboard().AsText();
-        if (GetClipboardSequenceNumber() - before == (copies ? before - start : 0u)) return text;
-    }
-    return text;
-}
-} // namespace
 
 TEST_F(Dialogs, TheErrorReportCopiesAndAsksBeforeItHalts)
 {
@@ -358,7 +329,7 @@ TEST_F(Dialogs, TheErrorReportCopiesAndAsksBeforeItHalts)
             if (c.Question < 0) PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
             else ButtonOf(form, c.Question)->Click();
         });
-        const std::wstring clipboard = ClipboardAfter([&] {
+        const std::wstring clipboard = TestSupport::ClipboardAfter([&] {
             titles.clear();
             halts = 0;
             tm.ShowException(error);

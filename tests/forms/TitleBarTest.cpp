@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windowsx.h>
 #include "Application.h"
+#include "DesktopInput.h"
 #include "Forms.h"
 #include "FormsSupport.h"
 #include "StdControls.h"
@@ -733,18 +734,6 @@ TEST(TitleBarScale, HeightButtonsAndPanelFollowTheFormsScaleRounded)
 
 // ---- dragging ----
 
-namespace {
-void Mouse(DWORD flags, POINT screen)
-{
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    // Absolute coordinates run from 0 to 65535 over the primary screen.
-    in.mi.dx = LONG((screen.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    in.mi.dy = LONG((screen.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof(in));
-}
-} // namespace
 
 TEST(TitleBarDrag, TheCaptionAndTheFreePanelDragTheWindowWithoutAWindowManager)
 {
@@ -760,10 +749,10 @@ TEST(TitleBarDrag, TheCaptionAndTheFreePanelDragTheWindowWithoutAWindowManager)
     const POINT grab = ToScreen(*form, POINT{120, 12});
     SetCursorPos(grab.x, grab.y);
     PumpIdle(300);
-    Mouse(MOUSEEVENTF_LEFTDOWN, grab);
-    Mouse(MOUSEEVENTF_MOVE, POINT{grab.x + 20, grab.y + 10});
-    Mouse(MOUSEEVENTF_MOVE, POINT{grab.x + 60, grab.y + 40});
-    Mouse(MOUSEEVENTF_LEFTUP, POINT{grab.x + 60, grab.y + 40});
+    TestSupport::SendMouse(MOUSEEVENTF_LEFTDOWN, grab);
+    TestSupport::SendMouse(MOUSEEVENTF_MOVE, POINT{grab.x + 20, grab.y + 10});
+    TestSupport::SendMouse(MOUSEEVENTF_MOVE, POINT{grab.x + 60, grab.y + 40});
+    TestSupport::SendMouse(MOUSEEVENTF_LEFTUP, POINT{grab.x + 60, grab.y + 40});
     ASSERT_TRUE(PumpUntil([&] {
         RECT r;
         GetWindowRect(form->Handle(), &r);

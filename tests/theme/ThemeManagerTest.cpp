@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include "Clipboard.h"
+#include "DesktopInput.h"
 #include "Errors.h"
 #include "Quen.Dialogs.h"
 #include "Screen.h"
@@ -60,23 +61,6 @@ protected:
     int Halts = 0;
 };
 
-// The clipboard is shared with every other test program that runs at the same time. Runs action
-// after putting "before" on the clipboard and gives the clipboard's text afterwards; when some
-// other program changed the clipboard meanwhile (more changes than the action's own), tries again.
-std::wstring ClipboardAfter(const std::function<void()>& action, bool copies)
-{
-    std::wstring text;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        // How far one write of ours moves the clipboard's sequence number.
-        const DWORD start = GetClipboardSequenceNumber();
-        Platform::Clipboard().SetAsText(L"before");
-        const DWORD before = GetClipboardSequenceNumber();
-        action();
-        text = Platform::Clipboard().AsText();
-        if (GetClipboardSequenceNumber() - before == (copies ? before - start : 0u)) return text;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -435,7 +419,7 @@ TEST_F(ThemeManagerTest, ReportButtonsAndChoices)
         m.ExceptionDisplayHalt = c.DisplayHalt;
         ReportAnswer = c.Report;
         QuestionAnswer = c.Question;
-        const std::wstring clipboard = ClipboardAfter([&] {
+        const std::wstring clipboard = TestSupport::ClipboardAfter([&] {
             Dialogs.clear();
             Halts = 0;
             m.ShowException(error);
