@@ -39,6 +39,13 @@ protected:
         Window = new TUninstaller(nullptr);
         Window->AfterConstruction();
     }
+    // The page of the panels container with that tag (1 Welcome ... 5 Error), or null.
+    Platform::TControl* Page(int tag) const
+    {
+        for (int i = 0; i < Window->Panels_Container->ControlCount(); ++i)
+            if (Window->Panels_Container->Controls(i)->Tag() == tag) return Window->Panels_Container->Controls(i);
+        return nullptr;
+    }
     void TearDown() override
     {
         Finishing = true;   // closing must not end the test program
@@ -70,13 +77,8 @@ TEST_F(WizardWindow, ASlideTakesNextAwayAtOnceAndACloseStopsIt)
     EXPECT_TRUE(Window->Navigation_Next->Enabled());
     EXPECT_EQ(CurrentPage, 1);
     // Welcome to Success: a page change that starts no removal.
-    Platform::TControl* welcome = nullptr;
-    Platform::TControl* success = nullptr;
-    for (int i = 0; i < Window->Panels_Container->ControlCount(); ++i) {
-        Platform::TControl* page = Window->Panels_Container->Controls(i);
-        if (page->Tag() == 1) welcome = page;
-        if (page->Tag() == 4) success = page;
-    }
+    Platform::TControl* welcome = Page(1);
+    Platform::TControl* success = Page(4);
     ASSERT_TRUE(welcome && success);
     Window->SlideInPage(success, welcome);
     EXPECT_FALSE(Window->Navigation_Next->Enabled());
@@ -99,13 +101,8 @@ TEST_F(WizardWindow, SettingAPageLeavesNoWindowUpdateLock)
 TEST_F(WizardWindow, NextTakesNoInputWhileASlideHasItDisabled)
 {
     Window->Show();
-    Platform::TControl* welcome = nullptr;
-    Platform::TControl* success = nullptr;
-    for (int i = 0; i < Window->Panels_Container->ControlCount(); ++i) {
-        Platform::TControl* page = Window->Panels_Container->Controls(i);
-        if (page->Tag() == 1) welcome = page;
-        if (page->Tag() == 4) success = page;
-    }
+    Platform::TControl* welcome = Page(1);
+    Platform::TControl* success = Page(4);
     Window->Navigation_Next->SetFocus();
     Window->SlideInPage(success, welcome);
     ASSERT_FALSE(Window->Navigation_Next->Enabled());
