@@ -4,6 +4,7 @@
 #include <cmath>
 #include "Application.h"
 #include "Errors.h"
+#include "Graphics.h"
 #include "Handles.h"
 #include "InstallerConfig.h"
 #include "InstallerShared.h"
@@ -704,6 +705,9 @@ void RegisterIconFont()
 int Run()
 {
     const bool silent = HasOption(L"silent");
+    // The window's pictures are decoded on a worker meanwhile: the start that follows waits
+    // mostly for the display.
+    if (!silent) Platform::PrefetchPictureResources();
     InstallerShared::SetQuietReports(silent);
     AddExitProc([] { Varn::Languages::AppLocalizations::Global::FreeLanguageManager(); });
     // The interactive error dialog names the product rather than the file the run started from.
@@ -802,6 +806,9 @@ const TClassInfo& TUninstaller::StaticClassInfo()
 TUninstaller::TUninstaller(TComponent* owner) : QNForm(owner)
 {
     TheWindow = this;
+    // The first frame comes before the windows of the controls: a user sees the whole window
+    // without waiting for one trip to the window manager per control.
+    SetFirstFrameBeforeControls(true);
     Quen::RegisterKitClasses();
     Methods().Bind(L"FormCreate", this, &TUninstaller::FormCreate);
     Methods().Bind(L"FormCloseQuery", this, &TUninstaller::FormCloseQuery);

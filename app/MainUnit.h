@@ -190,8 +190,9 @@ protected:
 // The wizard window of this run, while it exists.
 TUninstaller* Uninstaller();
 
-// Test and benchmark seams of the wizard: FirstFrame runs once the window's first frame is on
-// the screen (after every control has painted).
+// Test and benchmark seams of the wizard: FirstFrame runs once the window's first complete frame
+// is on the screen (every control in it, painted by the window itself before the controls have
+// windows of their own).
 struct TWizardHooks {
     std::function<void(HWND window)> FirstFrame;
 };

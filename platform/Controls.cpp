@@ -23,10 +23,9 @@ void EnsureWindowClass(const wchar_t* name, bool form, UINT extraStyle)
     wc.lpfnWndProc = ControlWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = name;
-    if (form) {
-        wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-        if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    }
+    // The program's icon when it has one; without, Windows shows its default application icon
+    // itself (loading that here and registering a class with it costs the start a few ms).
+    if (form) wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
     if (!RegisterClassExW(&wc)) RaiseLastOSError(GetLastError());
 }
 } // namespace
@@ -293,6 +292,10 @@ void TControl::UpdateZOrder()
     HWND after = HWND_TOP;
     for (++it; it != list.end(); ++it)
         if ((*it)->HandleAllocated()) { after = (*it)->FHandle.Get(); break; }
+    // Already there (a window is made at the top of its siblings, and the children are made in
+    // their order): moving it would only cost a trip through the window manager.
+    const HWND above = GetWindow(FHandle.Get(), GW_HWNDPREV);
+    if (after == HWND_TOP ? above == nullptr : above == after) return;
     // SetWindowPos places the window just below "after".
     SetWindowPos(FHandle.Get(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
@@ -368,6 +371,7 @@ void TControl::CreateWnd()
 
 void TControl::CreateChildHandles()
 {
+    if (FChildWindowsDeferred) return;
     // A hidden child gets its window when it first shows (or when something asks for its
     // handle): a window made for nothing costs start-up time, and a program with pages makes
     // only those of the page on the screen.
@@ -860,6 +864,15 @@ bool IsUserInput(UINT msg) noexcept
 }
 }
 
+namespace {
+bool NoNonClientArea(HWND window) noexcept
+{
+    RECT outer, client;
+    if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client)) return false;
+    return outer.right - outer.left == client.right && outer.bottom - outer.top == client.bottom;
+}
+}
+
 void TControl::WndProc(TMessage& m)
 {
     if (IsUserInput(m.Msg) && (!FEnabled || !FVisible)) {
@@ -867,6 +880,14 @@ void TControl::WndProc(TMessage& m)
         return;
     }
     switch (m.Msg) {
+    case WM_NCPAINT:
+        // A child window without a frame or scroll bars has no non-client area: the default
+        // handling would only cost a trip through the window manager for each control that shows.
+        if (FParent && NoNonClientArea(FHandle.Get())) {
+            m.Result = 0;
+            return;
+        }
+        break;
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(FHandle.Get(), &r);
@@ -1033,6 +1054,74 @@ void TCustomControl::PaintControls(TCanvas& canvas, const RECT& area)
     PaintGraphicControls(canvas, area);
 }
 
+namespace {
+// The windowed children of parent that have no window yet and can paint without one, bottom first.
+template <typename Each>
+void ForChildrenWithoutWindows(const TControl& parent, Each each)
+{
+    for (TControl* c : std::vector<TControl*>(parent.ControlList())) {
+        auto* child = dynamic_cast<TCustomControl*>(c);
+        if (child && child->Visible() && !child->HandleAllocated() && child->PaintsWithoutWindow()) each(*child);
+    }
+}
+} // namespace
+
+void TCustomControl::LayOutTreeWithoutWindows()
+{
+    LayOutWithoutWindow();
+    ForChildrenWithoutWindows(*this, [](TCustomControl& child) { child.LayOutTreeWithoutWindows(); });
+}
+
+void TCustomControl::PaintChildrenWithoutWindows(HDC dc)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        ForChildrenWithoutWindows(*this, [](TCustomControl& child) { child.LayOutTreeWithoutWindows(); });
+    PaintTreeWithoutWindows(dc);
+}
+
+void TCustomControl::PaintTreeWithoutWindows(HDC dc)
+{
+    ForChildrenWithoutWindows(*this, [dc](TCustomControl& child) {
+        const int saved = SaveDC(dc);
+        OffsetViewportOrgEx(dc, child.Left(), child.Top(), nullptr);
+        try {
+            child.PaintWithoutWindow(dc);
+        } catch (...) {
+            RestoreDC(dc, saved);
+            throw;
+        }
+        RestoreDC(dc, saved);
+    });
+}
+
+void TCustomControl::PaintWithoutWindow(HDC dc)
+{
+    IntersectClipRect(dc, 0, 0, Width(), Height());
+    PrepareToPaintWithoutWindow();
+    PaintOn(dc, RECT{0, 0, Width(), Height()});
+    PaintTreeWithoutWindows(dc);
+}
+
+void TCustomControl::PaintOn(HDC dc, const RECT& area)
+{
+    // Canvas draws on dc for the paint, and on nothing after it, however the paint ends.
+    struct Painting {
+        TCustomControl& Control;
+        Painting(TCustomControl& control, HDC dc) : Control(control)
+        {
+            Control.FCanvas->SetHandle(dc);
+            Control.FPainting = true;
+        }
+        ~Painting()
+        {
+            Control.FPainting = false;
+            Control.FCanvas->SetHandle(nullptr);
+        }
+    } painting(*this, dc);
+    Paint();
+    PaintControls(*FCanvas, area);
+}
+
 void TCustomControl::Paint()
 {
     RECT r;
@@ -1052,18 +1141,8 @@ void TCustomControl::WndProc(TMessage& m)
     case WM_PAINT: {
         ReturnWindowDC();
         PaintDC dc(window);
-        FCanvas->SetHandle(dc.Get());
-        FPainting = true;
-        try {
-            Paint();
-            PaintControls(*FCanvas, dc.Area());
-        } catch (...) {
-            FPainting = false;
-            FCanvas->SetHandle(nullptr);
-            throw;
-        }
-        FPainting = false;
-        FCanvas->SetHandle(nullptr);
+        PaintOn(dc.Get(), dc.Area());
+        if (ChildWindowsDeferred()) PaintChildrenWithoutWindows(dc.Get());
         m.Result = 0;
         return;
     }

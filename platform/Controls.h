@@ -26,6 +26,8 @@ constexpr UINT CM_MOUSEENTER = CM_BASE + 0x13;
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 0x14;
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 0x19;
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 0x1A;
+// Posted by a form that painted its first frame itself: the windows of its controls are made now.
+constexpr UINT CM_MAKECONTROLWINDOWS = CM_BASE + 0x40;
 // Dialog keys (Enter, Esc) in two steps before dispatch. First the focused control is asked
 // (CM_WANTSPECIALKEY) whether it handles the key itself: a non-zero Result keeps the key for it.
 // Otherwise its form offers the key (CM_DIALOGKEY) to the controls of its tree in turn, until one
@@ -116,6 +118,11 @@ public:
     bool ContainsControl(const TControl* control) const noexcept;
 
     // ---- window ----
+    // Whether the control can paint itself (and its windowed children) before its window
+    // exists, onto a DC it is given (TCustomControl::PaintWithoutWindow): a form shows its
+    // first frame that way before the windows of its controls exist. No in the base: a
+    // control drawn by Windows (a standard control) has nothing to show without its window.
+    virtual bool PaintsWithoutWindow() const noexcept { return false; }
     // The HWND; creates it (and those of the parents) when it does not exist yet.
     HWND Handle();
     bool HandleAllocated() const noexcept { return FHandle.Valid(); }
@@ -250,6 +257,8 @@ protected:
     void ApplyWindowBounds();
     void RequestParentAlign();
     bool FCaptureMouse = true;     // capture while a button is held
+    // A form showing its first frame before the windows of its controls exist (see TForm).
+    bool ChildWindowsDeferred() const noexcept { return FChildWindowsDeferred; }
 
 private:
     friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
@@ -291,6 +300,7 @@ private:
     TControl* FMouseTarget = nullptr;             // not owned: the graphic child a button went down on
     int FPixelsPerInch = 96;
     bool FScaling = false;                        // bounds and font change through ChangeScale
+    bool FChildWindowsDeferred = false;           // set by TForm: its children get windows later
     double FDesignLeft = 0, FDesignTop = 0, FDesignWidth = 0, FDesignHeight = 0;
     double FDesignFontHeight;
 };
@@ -311,10 +321,29 @@ protected:
     // After Paint, on the same canvas: the graphic children in the area being painted. Controls
     // that draw them into a buffer of their own leave this out.
     virtual void PaintControls(TCanvas& canvas, const RECT& area);
+    // The windowed children that have no windows yet (of a form showing its first frame before
+    // the windows of its controls exist), painted onto dc (this control's coordinates) as their
+    // windows will show them: first each lays itself out as when its window is made, then each
+    // paints (PaintWithoutWindow).
+    void PaintChildrenWithoutWindows(HDC dc);
+    // What the control does when its window is made and first sized (an auto-sized control takes
+    // its size). Run over the tree in the order the windows would be made, twice: a size taken
+    // by one control moves those after it.
+    virtual void LayOutWithoutWindow() {}
+    // Just before it paints without its window: what it does to have its looks ready (a control
+    // that draws into a buffer of its own draws it).
+    virtual void PrepareToPaintWithoutWindow() {}
 
 private:
     // Detaches Canvas from the window DC lent outside a paint and gives that DC back.
     void ReturnWindowDC();
+    // Onto dc, whose origin is the control's top-left corner and whose clip holds its area: Paint
+    // with the canvas on dc, the graphic children, then the windowed children in their z-order.
+    void PaintWithoutWindow(HDC dc);
+    void PaintTreeWithoutWindows(HDC dc);
+    // Paint and the graphic children in area, with Canvas on dc.
+    void PaintOn(HDC dc, const RECT& area);
+    void LayOutTreeWithoutWindows();
 
     std::unique_ptr<TCanvas> FCanvas;
     std::optional<WindowDC> FWindowDC;   // engaged only while Canvas draws outside a paint

@@ -387,6 +387,18 @@ void TForm::ApplyPosition()
     SetBounds(left, top, Width(), Height());
 }
 
+namespace {
+// Whether every windowed control under parent that shows can paint before its window exists.
+bool AllPaintWithoutWindow(const TControl& parent)
+{
+    for (TControl* c : parent.ControlList()) {
+        if (!c->Visible() || dynamic_cast<TGraphicControl*>(c)) continue;
+        if (!c->PaintsWithoutWindow() || !AllPaintWithoutWindow(*c)) return false;
+    }
+    return true;
+}
+} // namespace
+
 void TForm::SetVisible(bool visible)
 {
     if (IsReading() || IsLoading()) {
@@ -404,9 +416,17 @@ void TForm::SetVisible(bool visible)
     if (visible) {
         // A form made without CreateForm or NewForm completes its construction before it shows.
         if (!FConstructed) AfterConstruction();
+        // A window made where it will show saves a move of it (under X, a trip to the server).
+        // Known in advance only where no scaling lies between: a form whose DPI turns out other
+        // than the screen's is placed again once scaled.
+        const bool placedEarly = !HandleAllocated() && !FPositioned && FPixelsPerInch == ScreenPixelsPerInch();
+        if (!HandleAllocated()) FChildWindowsDeferred = FFirstFrameBeforeControls && AllPaintWithoutWindow(*this);
+        if (placedEarly) ApplyPosition();
         HandleNeeded();
         // Made at 96 dpi; shown at the DPI of its monitor.
+        const int madeAt = FPixelsPerInch;
         ScaleToPixelsPerInch(MonitorPixelsPerInch());
+        if (placedEarly && FPixelsPerInch != madeAt) FPositioned = false;
         ApplyPosition();
         BeforeShow();
         int cmd = FWindowState == TWindowState::Maximized ? SW_SHOWMAXIMIZED
@@ -414,7 +434,8 @@ void TForm::SetVisible(bool visible)
         ShowWindow(Handle(), cmd);
         Perform(CM_VISIBLECHANGED, 1);
         Perform(CM_SHOWINGCHANGED, 1);
-        if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+        if (FChildWindowsDeferred) FFocusWithControlWindows = true;
+        else if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
         if (OnShow) OnShow(this);
     } else {
         if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
@@ -632,10 +653,32 @@ void TForm::SyncBoundsFromWindow() noexcept
         UpdateBoundsFields(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top);
 }
 
+void TForm::MakeControlWindows()
+{
+    FControlWindowsPosted = false;
+    if (!FChildWindowsDeferred || !HandleAllocated()) return;
+    FChildWindowsDeferred = false;
+    // Each window shows the pixels the form painted for it: the controls paint again, and
+    // nothing on the screen changes.
+    CreateChildHandles();
+    if (FFocusWithControlWindows) {
+        FFocusWithControlWindows = false;
+        if (GetActiveWindow() == Handle() && FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+    }
+}
+
 void TForm::WndProc(TMessage& m)
 {
     if (FCustomTitleBar->HandleMessage(m)) return;
     switch (m.Msg) {
+    case WM_PAINT:
+        TCustomControl::WndProc(m);
+        if (FChildWindowsDeferred && !FControlWindowsPosted && PostMessageW(Handle(), CM_MAKECONTROLWINDOWS, 0, 0))
+            FControlWindowsPosted = true;
+        return;
+    case CM_MAKECONTROLWINDOWS:
+        MakeControlWindows();
+        return;
     case WM_WINDOWPOSCHANGING: {
         auto* pos = reinterpret_cast<WINDOWPOS*>(m.LParam);
         if (!Parent() && !(pos->flags & SWP_NOMOVE) && HandleAllocated() && !IsIconic(Handle())) {

@@ -84,6 +84,12 @@ public:
     TGlassFrame* GlassFrame() const noexcept { return FGlassFrame.get(); }
     TControl* ActiveControl() const noexcept { return FActiveControl; }
     void SetActiveControl(TControl* control);
+    // Shows the first frame before the windows of the controls exist: the form paints them
+    // itself, and their windows are made right after that frame (CM_MAKECONTROLWINDOWS). Making
+    // a window costs a trip to the window manager, and a window shown with many controls waits
+    // for one per control before its first frame. Only for a form whose controls all paint
+    // without a window (PaintsWithoutWindow); any other shows as usual.
+    void SetFirstFrameBeforeControls(bool value) noexcept { FFirstFrameBeforeControls = value; }
 
     RECT ClientRect() const override;
     void SetVisible(bool visible) override;
@@ -156,6 +162,7 @@ private:
     SIZE FrameSize() const;
     void FrameStyle(DWORD& style, DWORD& exStyle) const noexcept;
     bool CloseModal();
+    void MakeControlWindows();
 
     TFormBorderStyle FBorderStyle = TFormBorderStyle::Sizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -174,6 +181,9 @@ private:
     bool FModal = false;
     TModalResult FModalResult = mrNone;
     bool FPositioned = false;
+    bool FFirstFrameBeforeControls = false;
+    bool FControlWindowsPosted = false;     // CM_MAKECONTROLWINDOWS is on its way
+    bool FFocusWithControlWindows = false;  // the active control takes the focus once it has a window
     double FDesignClientWidth = -1, FDesignClientHeight = -1;   // at 96 dpi; -1 until known
     TMethodTable FMethods;
 };

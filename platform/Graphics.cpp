@@ -1,7 +1,9 @@
 #include "Graphics.h"
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <shlwapi.h>
 #include "GdiPlus.h"
 #include "Png.h"
@@ -627,23 +629,26 @@ void TPicture::Clear() noexcept
     FFormat = TPictureFormat::None;
 }
 
+bool TPicture::AdoptPixels(TPngPixels&& png) const
+{
+    FPixels = std::move(png.Argb);
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(png.Width, png.Height, png.Width * 4,
+                                                    png.HasAlpha ? PixelFormat32bppARGB : PixelFormat32bppRGB,
+                                                    reinterpret_cast<BYTE*>(FPixels.data()));
+    if (bitmap->GetLastStatus() != Gdiplus::Ok) {
+        FPixels = {};
+        return false;
+    }
+    FBitmap = std::move(bitmap);
+    return true;
+}
+
 bool TPicture::Decode() const
 {
     // The usual PNG kinds are decoded here: under Wine, GDI+'s first decode loads the imaging
     // libraries, which would cost the wizard a good part of its start.
     TPngPixels png;
-    if (DecodeSimplePng(FData.data(), FData.size(), png)) {
-        FPixels = std::move(png.Argb);
-        auto bitmap = std::make_unique<Gdiplus::Bitmap>(png.Width, png.Height, png.Width * 4,
-                                                        png.HasAlpha ? PixelFormat32bppARGB : PixelFormat32bppRGB,
-                                                        reinterpret_cast<BYTE*>(FPixels.data()));
-        if (bitmap->GetLastStatus() != Gdiplus::Ok) {
-            FPixels = {};
-            return false;
-        }
-        FBitmap = std::move(bitmap);
-        return true;
-    }
+    if (DecodeSimplePng(FData.data(), FData.size(), png)) return AdoptPixels(std::move(png));
     ComPtr<IStream> stream;    // holds its own copy of the bytes
     if (!FData.empty()) *stream.Put() = SHCreateMemStream(FData.data(), UINT(FData.size()));
     if (!stream) return false;
@@ -654,12 +659,13 @@ bool TPicture::Decode() const
     return true;
 }
 
-void TPicture::LoadFromBuffer(const void* data, size_t size)
+void TPicture::Load(std::vector<uint8_t>&& bytes, TPngPixels* png)
 {
     TGdiPlus::Ensure();
     TPicture loaded;
-    loaded.FData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    if (!loaded.Decode()) {
+    loaded.FData = std::move(bytes);
+    const bool decoded = png && png->Width > 0 ? loaded.AdoptPixels(std::move(*png)) || loaded.Decode() : loaded.Decode();
+    if (!decoded) {
         if (loaded.FData.empty()) throw EInvalidGraphic(L"Invalid picture data");
         throw EInvalidGraphic(L"Unsupported picture format");
     }
@@ -682,10 +688,120 @@ void TPicture::LoadFromBuffer(const void* data, size_t size)
     if (OnChange) OnChange(this);
 }
 
+void TPicture::LoadFromBuffer(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    Load(std::vector<uint8_t>(bytes, bytes + size), nullptr);
+}
+
+namespace {
+// The program's PNG resources, decoded by one worker thread started at the program's start.
+struct TPrefetchedPicture {
+    std::wstring Name;
+    TPngPixels Pixels;
+    bool Taken = false;
+};
+
+struct TPictureResourcePrefetch {
+    std::mutex Lock;
+    std::condition_variable Finished;
+    bool Running = false;
+    std::vector<TPrefetchedPicture> Pictures;
+    std::thread Worker;
+
+    ~TPictureResourcePrefetch()
+    {
+        if (Worker.joinable()) Worker.join();
+    }
+};
+
+TPictureResourcePrefetch& Prefetch()
+{
+    static TPictureResourcePrefetch prefetch;
+    return prefetch;
+}
+
+struct TPngResource {
+    std::wstring Name;
+    const uint8_t* Data;
+    size_t Size;
+};
+
+BOOL CALLBACK CollectPngResource(HMODULE module, LPCWSTR, LPWSTR name, LONG_PTR into) noexcept
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (IS_INTRESOURCE(name)) return TRUE;
+    HRSRC res = FindResourceW(module, name, RT_RCDATA);
+    HGLOBAL global = res ? LoadResource(module, res) : nullptr;
+    const auto* data = static_cast<const uint8_t*>(global ? LockResource(global) : nullptr);
+    const DWORD size = res ? SizeofResource(module, res) : 0;
+    if (!data || size < sizeof signature || std::memcmp(data, signature, sizeof signature) != 0) return TRUE;
+    try {
+        reinterpret_cast<std::vector<TPngResource>*>(into)->push_back({name, data, size});
+    } catch (...) {
+        return FALSE;   // out of memory: what was found is decoded, the rest where it is loaded
+    }
+    return TRUE;
+}
+} // namespace
+
+void PrefetchPictureResources()
+{
+    TPictureResourcePrefetch& prefetch = Prefetch();
+    {
+        std::lock_guard<std::mutex> lock(prefetch.Lock);
+        if (prefetch.Running || prefetch.Worker.joinable()) return;
+        prefetch.Running = true;
+    }
+    try {
+        std::vector<TPngResource> found;
+        EnumResourceNamesW(GetModuleHandleW(nullptr), RT_RCDATA, CollectPngResource, reinterpret_cast<LONG_PTR>(&found));
+        prefetch.Worker = std::thread([found = std::move(found)] {
+            // The thread's boundary: a picture that fails here is decoded where it is loaded.
+            TPictureResourcePrefetch& p = Prefetch();
+            for (const TPngResource& r : found) {
+                try {
+                    TPrefetchedPicture picture{r.Name, {}, false};
+                    if (!DecodeSimplePng(r.Data, r.Size, picture.Pixels)) continue;
+                    std::lock_guard<std::mutex> lock(p.Lock);
+                    p.Pictures.push_back(std::move(picture));
+                } catch (...) {
+                }
+            }
+            std::lock_guard<std::mutex> lock(p.Lock);
+            p.Running = false;
+            p.Finished.notify_all();
+        });
+    } catch (...) {
+        // No thread: every picture is decoded where it is loaded.
+        std::lock_guard<std::mutex> lock(prefetch.Lock);
+        prefetch.Running = false;
+    }
+}
+
+namespace {
+bool TakePrefetchedPicture(const std::wstring& name, TPngPixels& out)
+{
+    TPictureResourcePrefetch& prefetch = Prefetch();
+    std::unique_lock<std::mutex> lock(prefetch.Lock);
+    prefetch.Finished.wait(lock, [&] { return !prefetch.Running; });
+    for (TPrefetchedPicture& picture : prefetch.Pictures) {
+        if (picture.Taken || !SameText(picture.Name, name)) continue;
+        picture.Taken = true;
+        out = std::move(picture.Pixels);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 void TPicture::LoadFromResource(const std::wstring& name, const wchar_t* type, HMODULE module)
 {
     std::vector<uint8_t> bytes = LoadResourceBytes(name, type, module);
-    LoadFromBuffer(bytes.data(), bytes.size());
+    TPngPixels png;
+    const bool own = !module || module == GetModuleHandleW(nullptr);
+    const bool prefetched = own && (!type || type == RT_RCDATA) && TakePrefetchedPicture(name, png);
+    Load(std::move(bytes), prefetched ? &png : nullptr);
 }
 
 Gdiplus::Bitmap* TPicture::GdipBitmap() const

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include "Components.h"
 #include "Handles.h"
+#include "Png.h"
 
 namespace Gdiplus {
 class Bitmap;
@@ -265,6 +266,10 @@ public:
 private:
     // Decodes FData into FBitmap; false when GDI+ cannot.
     bool Decode() const;
+    // FBitmap over pixels decoded here; false when GDI+ cannot make the bitmap.
+    bool AdoptPixels(TPngPixels&& png) const;
+    // Takes bytes that were decoded already (into png, when not null) or decodes them.
+    void Load(std::vector<uint8_t>&& bytes, TPngPixels* png);
 
     std::vector<uint8_t> FData;
     mutable ComPtr<IStream> FStream;
@@ -276,6 +281,12 @@ private:
 
 // The bitmap as the bytes of a .bmp file (32-bit with its alpha, or 24-bit), which TPicture reads.
 std::vector<uint8_t> BitmapFileBytes(const TBitmap& bitmap);
+
+// Decodes the program's PNG resources (of type RT_RCDATA) on a worker thread while the caller
+// goes on: a program calls it first thing, and its pictures are decoded while its connection to
+// the display is opened. TPicture::LoadFromResource takes a prefetched picture (waiting for the
+// worker if need be) instead of decoding it again; each is taken once.
+void PrefetchPictureResources();
 
 // The bytes of a module resource; EResNotFound when it is missing.
 std::vector<uint8_t> LoadResourceBytes(const std::wstring& name, const wchar_t* type = nullptr, HMODULE module = nullptr);

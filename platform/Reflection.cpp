@@ -75,17 +75,20 @@ const TPropInfo* TClassInfo::FindProperty(std::wstring_view name) const noexcept
     return nullptr;
 }
 
-std::vector<const TPropInfo*> TClassInfo::Properties() const
+const std::vector<const TPropInfo*>& TClassInfo::Properties() const
 {
-    std::vector<const TPropInfo*> out;
-    if (FParent) out = FParent->Properties();
-    for (const TPropInfo& p : FProperties) {
-        bool replaced = false;
-        for (auto& q : out)
-            if (SameText(q->Name, p.Name)) { q = &p; replaced = true; break; }
-        if (!replaced) out.push_back(&p);
-    }
-    return out;
+    std::call_once(FAllOnce, [this] {
+        std::vector<const TPropInfo*> out;
+        if (FParent) out = FParent->Properties();
+        for (const TPropInfo& p : FProperties) {
+            bool replaced = false;
+            for (auto& q : out)
+                if (SameText(q->Name, p.Name)) { q = &p; replaced = true; break; }
+            if (!replaced) out.push_back(&p);
+        }
+        FAll = std::move(out);
+    });
+    return FAll;
 }
 
 const TClassInfo& TObject::StaticClassInfo()

@@ -5,6 +5,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -78,13 +79,16 @@ public:
     // re-declare a property to change its default). Names compare without regard to case.
     const TPropInfo* FindProperty(std::wstring_view name) const noexcept;
     // Every property, inherited ones first in declaration order, re-declarations in place.
-    std::vector<const TPropInfo*> Properties() const;
+    // Worked out once per class: a window's translation and writing walk it for every object.
+    const std::vector<const TPropInfo*>& Properties() const;
 
 private:
     std::wstring FName;
     const TClassInfo* FParent;
     std::vector<TPropInfo> FProperties;
     TComponentFactory FFactory;
+    mutable std::once_flag FAllOnce;
+    mutable std::vector<const TPropInfo*> FAll;
 };
 
 // The root of every reflected object.

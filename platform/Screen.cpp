@@ -38,6 +38,23 @@ int CALLBACK CollectFamily(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM
 }
 } // namespace
 
+bool TScreen::HasFont(const std::wstring& family)
+{
+    if (FFontsRead) return FFonts.IndexOf(family) >= 0;
+    // A face name longer than LOGFONT holds cannot name an installed family, and a cut one
+    // could name another.
+    if (family.empty() || family.size() >= LF_FACESIZE) return false;
+    std::vector<std::wstring> names;
+    {
+        WindowDC dc(nullptr);
+        LOGFONTW lf{};
+        lf.lfCharSet = DEFAULT_CHARSET;
+        family.copy(lf.lfFaceName, LF_FACESIZE - 1);
+        EnumFontFamiliesExW(dc.Get(), &lf, CollectFamily, reinterpret_cast<LPARAM>(&names), 0);
+    }
+    return std::find(names.begin(), names.end(), family) != names.end();
+}
+
 const TStringList& TScreen::Fonts()
 {
     if (!FFontsRead) {

@@ -32,6 +32,10 @@ public:
     const TStringList& Fonts();
     // Forgets the font list (after AddFontMemResourceEx) so the next call reads it again.
     void ResetFonts() noexcept { FFontsRead = false; FFonts.Clear(); }
+    // Whether Fonts() holds the family, as written. Asks for that family alone when the list has
+    // not been read: listing every family costs a program's start-up about as much as making
+    // its window.
+    bool HasFont(const std::wstring& family);
 
     int MonitorCount();
     TMonitor Monitors(int index);

@@ -259,6 +259,8 @@ public:
 
 protected:
     void Paint() override;
+    // Paints from its own state: a form can show it before its window exists.
+    bool PaintsWithoutWindow() const noexcept override { return true; }
     void WndProc(TMessage& message) override;
     void BeforeDestruction() override;
 

@@ -1050,6 +1050,20 @@ void QNWindowsControl::PaintToCanvas()
     if (OnPaint) OnPaint(this);
 }
 
+void QNWindowsControl::LayOutWithoutWindow()
+{
+    // The window's first WM_SIZE.
+    Sized();
+}
+
+void QNWindowsControl::PrepareToPaintWithoutWindow()
+{
+    // What HandleCreated does once the window exists, the buffer drawn though nothing is shown yet.
+    UpdateColors();
+    UpdateRects();
+    Redraw(QNRedrawFlags{QNRedrawFlag::RedrawBuffer, QNRedrawFlag::Force});
+}
+
 void QNWindowsControl::Paint()
 {
     // Inside WM_PAINT the canvas draws on the paint DC.

@@ -422,6 +422,11 @@ protected:
     // ---- the platform's hooks ----
     void WndProc(Platform::TMessage& message) override;
     void Paint() override;
+    // Kit controls draw into buffers of their own: a form can show them before their windows
+    // exist (Platform::TForm::SetFirstFrameBeforeControls).
+    bool PaintsWithoutWindow() const noexcept override { return true; }
+    void LayOutWithoutWindow() override;
+    void PrepareToPaintWithoutWindow() override;
     // The graphic children are in the front buffer already (Redraw draws them after PaintBuffer).
     void PaintControls(Platform::TCanvas&, const RECT&) override {}
     void CreateWnd() override;

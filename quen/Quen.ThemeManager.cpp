@@ -62,7 +62,7 @@ QNThemeManagerHooks& Hooks()
 bool IsFontInstalled(const std::wstring& family)
 {
     if (Hooks().FontInstalled) return Hooks().FontInstalled(family);
-    return Platform::Screen().Fonts().IndexOf(family) >= 0;
+    return Platform::Screen().HasFont(family);
 }
 
 double NowStamp() noexcept

@@ -113,7 +113,9 @@ bool LoadFontResource(const std::wstring& resourceName)
     if (!font) return false;
     // The screen's font list was read before the font existed.
     Screen().ResetFonts();
-    SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
+    // Posted: a sent broadcast waits for every top-level window of the session, up to a second
+    // for each slow one, and the fonts changed whatever they answer.
+    PostMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
+#include <cwctype>
 #include "Clipboard.h"
 #include "GdiPlus.h"
 #include "Graphics.h"
@@ -74,6 +76,34 @@ TEST(Pictures, ToBitmapGivesPremultipliedPixels)
     EXPECT_EQ(px[0], 0);
 }
 
+// The program's PNG resources decoded on a worker at its start: a load takes the decoded pixels
+// once, and every load gives the picture a plain decode gives.
+TEST(Pictures, PrefetchedResourcesLoadAsTheSamePicture)
+{
+    TPicture plain;
+    plain.LoadFromResource(L"LOGO_PNG");
+    const auto expected = plain.ToBitmap();
+    ASSERT_TRUE(expected);
+    PrefetchPictureResources();
+    PrefetchPictureResources();   // started once
+    for (int load = 0; load < 2; ++load) {
+        TPicture p;
+        p.LoadFromResource(load == 0 ? L"logo_png" : L"LOGO_PNG");
+        EXPECT_EQ(p.Format(), TPictureFormat::Png) << load;
+        ASSERT_EQ(p.Width(), 4);
+        ASSERT_EQ(p.Height(), 3);
+        EXPECT_EQ(p.Data(), plain.Data());
+        const auto got = p.ToBitmap();
+        ASSERT_TRUE(got);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(std::memcmp(got->ScanLine(y), expected->ScanLine(y), 4 * 4), 0) << load << " row " << y;
+    }
+    // Another kind is not prefetched and loads as before.
+    TPicture gif;
+    gif.LoadFromResource(L"DOT_GIF");
+    EXPECT_EQ(gif.Format(), TPictureFormat::Gif);
+}
+
 TEST(Bitmaps, PremultiplyAndBlendOverABackground)
 {
     TBitmap b(2, 1, TPixelFormat::pf32bit);
@@ -139,6 +169,22 @@ TEST(ScreenObject, FontsMonitorsAndDpi)
     EXPECT_TRUE(m.Primary);
     EXPECT_GT(m.BoundsRect.right - m.BoundsRect.left, 0);
     EXPECT_GT(Screen().PixelsPerInch(), 0);
+}
+
+// Asking for one family without the whole list answers as the list does, letter case included.
+TEST(ScreenObject, HasFontAnswersAsTheFontList)
+{
+    const TStringList& fonts = Screen().Fonts();
+    ASSERT_GT(fonts.Count(), 0);
+    std::wstring upper = fonts[0];
+    for (wchar_t& ch : upper) ch = wchar_t(std::towupper(ch));
+    const std::wstring names[] = {fonts[0], fonts[fonts.Count() - 1], upper, L"No Such Family Anywhere",
+                                  std::wstring(LF_FACESIZE + 4, L'A'), L""};
+    for (const std::wstring& name : names) {
+        TScreen fresh;   // the list not read
+        EXPECT_EQ(fresh.HasFont(name), fonts.IndexOf(name) >= 0) << Platform::ToUtf8(name);
+        EXPECT_EQ(Screen().HasFont(name), fonts.IndexOf(name) >= 0) << Platform::ToUtf8(name);
+    }
 }
 
 TEST(ClipboardText, RoundTrip)

@@ -15,6 +15,7 @@
 #include "Quen.ThemeManager.h"
 #include "UpdateLock.h"
 #include "Varn.Windows.h"
+#include "WindowPixels.h"
 
 using namespace MainUnit;
 
@@ -63,6 +64,42 @@ TEST_F(WizardWindow, TheCaptionTakesTheNameAsItStands)
     EXPECT_EQ(Window->Program_title->Text(), L"Welcome to the Test 100% %s %d Wizard uninstaller");
     // No data folder: nothing to offer.
     EXPECT_FALSE(Window->Option_RemoveProgramData->Visible());
+}
+
+// The first frame is the whole Welcome page, painted before the controls have windows (the text
+// boxes sized to their wrapped lines, the pictures scaled); once the windows exist and have
+// painted themselves, the screen shows the same pixels.
+TEST_F(WizardWindow, TheFirstFrameIsTheWholePageAndTheControlsWindowsShowTheSame)
+{
+    std::vector<uint32_t> first;
+    bool titleHadWindow = true;
+    WizardHooks().FirstFrame = [&](HWND window) {
+        first = TestSupport::WindowPixels(window);
+        titleHadWindow = Window->Program_title->HandleAllocated();
+    };
+    struct Unhook {
+        ~Unhook() { WizardHooks().FirstFrame = nullptr; }
+    } unhook;
+    // The data box below the wrapped description, as with a data folder to offer.
+    Window->Option_RemoveProgramData->SetVisible(true);
+    Window->Show();
+    auto pump = [](const std::function<bool()>& done) {
+        for (const DWORD end = GetTickCount() + 10000; !done() && GetTickCount() < end;) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            Platform::Application().ProcessMessages();
+        }
+        return done();
+    };
+    ASSERT_TRUE(pump([&] { return !first.empty(); }));
+    EXPECT_FALSE(titleHadWindow);
+    ASSERT_TRUE(pump([&] { return Window->Program_title->HandleAllocated() && Window->Navigation_Next->HandleAllocated(); }));
+    RedrawWindow(Window->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Platform::Application().ProcessMessages();
+    const std::vector<uint32_t> later = TestSupport::WindowPixels(Window->Handle());
+    ASSERT_EQ(later.size(), first.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < first.size(); ++i) differing += first[i] != later[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(WizardWindow, NavigationLeadsOnlyForwardAndNeverOutOfTheRemovalPage)
