@@ -1003,7 +1003,9 @@ void QNWindowsControl::Present(HDC dc)
         // Composed a band of rows at a time: no picture of the whole control is kept or made, and
         // bands of 128 rows keep the blits to the window few (each one costs a trip under Wine).
         // Only what the DC may draw on is composed: a page sliding over the control exposes a
-        // strip of it on each frame, not the whole.
+        // strip of it on each frame, not the whole. Painted by its form before it has a window,
+        // it has nothing to compose: the form's DC holds what lies behind it already.
+        if (!HandleAllocated()) return;
         RECT area = AbsoluteRect(), clip;
         const int kind = GetClipBox(dc, &clip);
         if (kind == NULLREGION || (kind != ERROR && !Intersect(AbsoluteRect(), clip, area))) return;
