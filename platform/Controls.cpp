@@ -23,9 +23,10 @@ void EnsureWindowClass(const wchar_t* name, bool form, UINT extraStyle)
     wc.lpfnWndProc = ControlWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = name;
-    // The program's icon when it has one; without, Windows shows its default application icon
-    // itself (loading that here and registering a class with it costs the start a few ms).
-    if (form) wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    if (form) {
+        wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    }
     if (!RegisterClassExW(&wc)) RaiseLastOSError(GetLastError());
 }
 } // namespace

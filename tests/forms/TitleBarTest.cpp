@@ -388,6 +388,8 @@ TEST(TitleBarPaint, TheCaptionShowsItsColoursTextAndButtonStates)
     PointAway();
     ASSERT_TRUE(PumpUntil([&] { return bar.Active(); }, 2000));
     PumpIdle();
+    // The caption shows the window's icon: a program without one of its own has the standard one.
+    EXPECT_NE(GetClassLongPtrW(form->Handle(), GCLP_HICON), 0);
 
     RECT window;
     GetWindowRect(form->Handle(), &window);
