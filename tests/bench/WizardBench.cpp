@@ -192,6 +192,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
         }
         MainUnit::TUninstaller* w = MainUnit::Uninstaller();
         if (!w || !(options.Slide || options.Idle || options.Run || options.Menu)) return;
+        // The first frame comes before the controls' windows, which are made right after it: the
+        // benches start from the window as a person finds it, every control there and painted.
+        PumpUntil([&] { return w->Navigation_Next->HandleAllocated(); });
+        RedrawWindow(w->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Application().ProcessMessages();
         if (options.Menu) BenchMenu(*w);
         if (options.Idle) BenchIdle(options.Idle);
         if (options.Slide) BenchSlide(*w);
