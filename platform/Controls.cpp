@@ -1083,15 +1083,9 @@ void TCustomControl::PaintChildrenWithoutWindows(HDC dc)
 void TCustomControl::PaintTreeWithoutWindows(HDC dc)
 {
     ForChildrenWithoutWindows(*this, [dc](TCustomControl& child) {
-        const int saved = SaveDC(dc);
+        const SavedDC saved(dc);
         OffsetViewportOrgEx(dc, child.Left(), child.Top(), nullptr);
-        try {
-            child.PaintWithoutWindow(dc);
-        } catch (...) {
-            RestoreDC(dc, saved);
-            throw;
-        }
-        RestoreDC(dc, saved);
+        child.PaintWithoutWindow(dc);
     });
 }
 

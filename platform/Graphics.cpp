@@ -664,8 +664,7 @@ void TPicture::Load(std::vector<uint8_t>&& bytes, TPngPixels* png)
     TGdiPlus::Ensure();
     TPicture loaded;
     loaded.FData = std::move(bytes);
-    const bool decoded = png && png->Width > 0 ? loaded.AdoptPixels(std::move(*png)) || loaded.Decode() : loaded.Decode();
-    if (!decoded) {
+    if (!(png && png->Width > 0 && loaded.AdoptPixels(std::move(*png))) && !loaded.Decode()) {
         if (loaded.FData.empty()) throw EInvalidGraphic(L"Invalid picture data");
         throw EInvalidGraphic(L"Unsupported picture format");
     }
@@ -729,13 +728,12 @@ struct TPngResource {
 
 BOOL CALLBACK CollectPngResource(HMODULE module, LPCWSTR, LPWSTR name, LONG_PTR into) noexcept
 {
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (IS_INTRESOURCE(name)) return TRUE;
     HRSRC res = FindResourceW(module, name, RT_RCDATA);
     HGLOBAL global = res ? LoadResource(module, res) : nullptr;
     const auto* data = static_cast<const uint8_t*>(global ? LockResource(global) : nullptr);
     const DWORD size = res ? SizeofResource(module, res) : 0;
-    if (!data || size < sizeof signature || std::memcmp(data, signature, sizeof signature) != 0) return TRUE;
+    if (!HasPngSignature(data, size)) return TRUE;
     try {
         reinterpret_cast<std::vector<TPngResource>*>(into)->push_back({name, data, size});
     } catch (...) {
@@ -756,8 +754,9 @@ void PrefetchPictureResources()
     try {
         std::vector<TPngResource> found;
         EnumResourceNamesW(GetModuleHandleW(nullptr), RT_RCDATA, CollectPngResource, reinterpret_cast<LONG_PTR>(&found));
-        prefetch.Worker = std::thread([found = std::move(found)] {
-            // The thread's boundary: a picture that fails here is decoded where it is loaded.
+        prefetch.Worker = std::thread([found = std::move(found)]() noexcept {
+            // The thread's boundary: a picture that fails here is decoded where it is loaded, and
+            // whatever happens the loads waiting for the worker go on.
             TPictureResourcePrefetch& p = Prefetch();
             for (const TPngResource& r : found) {
                 try {
@@ -768,8 +767,12 @@ void PrefetchPictureResources()
                 } catch (...) {
                 }
             }
-            std::lock_guard<std::mutex> lock(p.Lock);
-            p.Running = false;
+            try {
+                std::lock_guard<std::mutex> lock(p.Lock);
+                p.Running = false;
+            } catch (...) {
+                p.Running = false;
+            }
             p.Finished.notify_all();
         });
     } catch (...) {

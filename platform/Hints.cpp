@@ -54,6 +54,7 @@ void THintWindow::NCPaint()
 
 RECT THintWindow::MeasureHintText(int MaxWidth, const std::wstring& AHint)
 {
+    // Measured on the window's own surface: it is made (hidden) when it does not exist yet.
     HandleNeeded();
     TCanvas& c = Canvas();
     c.Font().Assign(*Font());

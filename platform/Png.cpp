@@ -54,10 +54,15 @@ bool Unfilter(std::vector<uint8_t>& raw, size_t rowBytes, size_t rows, size_t bp
 
 } // namespace
 
-bool DecodeSimplePng(const uint8_t* data, size_t size, TPngPixels& out)
+bool HasPngSignature(const uint8_t* data, size_t size) noexcept
 {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!data || size < 8 + 25 || std::memcmp(data, signature, 8) != 0) return false;
+    return data && size >= sizeof signature && std::memcmp(data, signature, sizeof signature) == 0;
+}
+
+bool DecodeSimplePng(const uint8_t* data, size_t size, TPngPixels& out)
+{
+    if (size < 8 + 25 || !HasPngSignature(data, size)) return false;
     size_t pos = 8;
     uint32_t width = 0, height = 0;
     size_t channels = 0;
@@ -90,10 +95,11 @@ bool DecodeSimplePng(const uint8_t* data, size_t size, TPngPixels& out)
             return false;            // IHDR must come first
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             compressed.insert(compressed.end(), body, body + length);
-        } else if (std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
-                   std::memcmp(type, "gAMA", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0) {
-            // Transparency keyed on a colour, or colour corrections GDI+ may apply: its job.
-            if (std::memcmp(type, "PLTE", 4) != 0) return false;
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            // A suggested palette of a true-colour picture: nothing to draw with.
+        } else if (std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "gAMA", 4) == 0 ||
+                   std::memcmp(type, "iCCP", 4) == 0) {
+            return false;            // transparency keyed on a colour, or colour corrections: GDI+'s job
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             end = true;
             break;

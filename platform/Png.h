@@ -15,6 +15,9 @@ struct TPngPixels {
     std::vector<uint32_t> Argb;        // Width * Height pixels, rows top-down, 0xAARRGGBB
 };
 
+// Whether the bytes begin with the PNG signature (say nothing of what follows it).
+bool HasPngSignature(const uint8_t* data, size_t size) noexcept;
+
 // True with the pixels when the bytes are a PNG of a kind decoded here and complete; false for
 // anything else (another format or kind, damaged or truncated data), which the caller hands to
 // the general decoder.

@@ -89,8 +89,8 @@ std::wstring sysconsole::GetParentProcessName()
 
 bool sysconsole::ConsoleCalled()
 {
-    // The parent of a run does not change while it runs, and asking costs a snapshot of every
-    // process: once is enough (the start asks it several times before the window shows).
+    // The parent of a run does not change while it runs, and asking opens that process: once is
+    // enough (the start asks it several times before the window shows).
     static const bool called = [] {
         std::wstring name = LocaleLower(GetParentProcessName());
         size_t slash = name.rfind(L'\\');
