@@ -295,7 +295,7 @@ struct TUnixScan {
     bool Ran = false;        // the script ran to its end and its output could be read
     bool Complete = false;   // find read the whole tree without an error
     long Removed = 0;        // "r": links removed
-    long Kept = 0;           // "k": links left in place
+    long Kept = 0;           // "k": links left in place, or entries found
 };
 
 // Runs a find script under /bin/sh with its output file as $1, the Unix name of folder as $2 and
@@ -380,6 +380,10 @@ const wchar_t* const RemoveLinksScript =
 const wchar_t* const RemoveTopLinksScript =
     L"l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 -maxdepth 1 -type l "
     L"\\( -false \\\"$@\\\" \\) -delete -printf r; printf e%s $?; } "
+    L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
+// Anything below the folder that is not a folder: what Windows calls list, and dangling links too.
+const wchar_t* const FindNonFolderScript =
+    L"l=$1; r=$2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 ! -type d -printf k -quit; printf e%s $?; } "
     L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
 
 // A find pattern for a path below the folder, relative to it ("./sub/name"): letters A to Z match
@@ -1055,6 +1059,63 @@ TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandle
 {
     static const TDeleteOptions defaults{};
     return DeleteFolderTree(folder, defaults, onLeftover);
+}
+
+bool HoldsOnlyEmptyFolders(const std::wstring& folder)
+{
+    std::wstring path = TreeRootOf(folder);
+    if (path.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    if (path.back() == L'\\') path.pop_back();
+    const std::wstring root = path;
+    path.reserve(1024);
+    struct Level {
+        FindHandle Find;
+        size_t Length;
+    };
+    std::vector<Level> stack;
+    WIN32_FIND_DATAW data;
+    // Opens the folder at path, its first entry in data; false when it cannot be read. An empty
+    // folder lists "." and ".."; a drive's root may list nothing at all.
+    auto enter = [&]() {
+        const size_t length = path.size();
+        path.append(L"\\*");
+        HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH);
+        path.resize(length);
+        if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+        stack.push_back(Level{FindHandle(find), length});
+        return true;
+    };
+    if (!enter()) return false;
+    bool fresh = !stack.empty();   // data holds an entry not looked at yet
+    while (!stack.empty()) {
+        if (!fresh && !FindNextFileW(stack.back().Find.Get(), &data)) {
+            if (GetLastError() != ERROR_NO_MORE_FILES) return false;
+            stack.pop_back();
+            continue;
+        }
+        fresh = false;
+        const wchar_t* name = data.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return false;
+        path.resize(stack.back().Length);
+        path.push_back(L'\\');
+        path.append(name);
+        const size_t depth = stack.size();
+        if (!enter()) return false;
+        fresh = stack.size() > depth;
+    }
+    // Under Wine a dangling Unix link is not even listed: the system's find sees every entry.
+    if (WineUnixNameFunction()) {
+        const TUnixScan scan = RunUnixScan(FindNonFolderScript, root, {});
+        return scan.Complete && scan.Kept == 0;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

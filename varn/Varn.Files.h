@@ -116,6 +116,12 @@ TDeleteResult DeleteFolderTree(const std::wstring& folder, const TDeleteOptions&
 // With the default options: held entries tried again over a second, nothing last, nothing spared.
 TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandler& onLeftover = {});
 
+// True when folder exists and holds nothing but folders (no file, no link, no mount point or
+// other reparse point anywhere below it), or nothing at all. A folder that is itself a link does
+// not count as one. Reads, changes nothing; memory grows with depth only. False when it cannot
+// be read completely, and for a path that is not valid.
+bool HoldsOnlyEmptyFolders(const std::wstring& folder);
+
 // Test seam of the walk, run on the walking thread before each entry below the root is
 // deleted or entered (plain path of the entry): a folder is seen when it is entered and again
 // before it is removed, an entry that is tried again before every try. Tests use it to stop a

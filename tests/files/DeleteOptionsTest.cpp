@@ -1,5 +1,6 @@
 // The folder-tree delete's options on real files under Wine: the application's files that go
-// last, entries held for a moment and tried again, and spared files.
+// last, entries held for a moment and tried again, spared files, and the check for a folder that
+// holds nothing but folders.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
@@ -68,6 +69,21 @@ std::wstring PathOfLength(std::wstring folder, size_t length)
 {
     while (length - folder.size() > 150) folder += L"\\" + std::wstring(99, L'n');
     return folder + L"\\" + std::wstring(length - folder.size() - 1, L'm');
+}
+
+// Every entry below folder with its attributes, links not entered.
+using Listing = std::vector<std::pair<std::wstring, DWORD>>;
+void List(const std::wstring& folder, Listing& out)
+{
+    WIN32_FIND_DATAW data;
+    Platform::FindHandle find(FindFirstFileW((Fixture::LongName(folder) + L"\\*").c_str(), &data));
+    for (bool have = find.Valid(); have; have = FindNextFileW(find.Get(), &data)) {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        out.emplace_back(folder + L"\\" + name, data.dwFileAttributes);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            List(folder + L"\\" + name, out);
+    }
 }
 
 } // namespace
@@ -497,5 +513,95 @@ TEST_F(DeleteOptionsTest, SparedFilesAndTheFoldersHoldingThemStay)
         EXPECT_EQ(Fixture::ReadWholeFile(spared.back()), "outside");
         EXPECT_EQ(Fixture::ReadWholeFile(outside), "outside");
         ASSERT_TRUE(DeleteFolderTree(Root).Succeeded());
+    }
+}
+
+TEST_F(DeleteOptionsTest, HoldsOnlyEmptyFoldersLooksEverywhereBelowAndChangesNothing)
+{
+    const std::wstring outside = Base + L"\\outside";
+    WriteFile(outside + L"\\target.txt", "t");
+    const std::wstring deep = Root + L"\\a\\b\\c";
+    const std::wstring pastMaxPath = PathOfLength(Root + L"\\long", 400);
+    auto folders = [this](std::initializer_list<std::wstring> list) {
+        for (const std::wstring& folder : list) Folder(folder);
+    };
+    auto chain = [this](const std::wstring& path) {
+        for (size_t at = Root.size(); at != std::wstring::npos; at = path.find(L'\\', at + 1)) Folder(path.substr(0, at));
+        Folder(path);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool only;
+        std::wstring asked;   // empty: Root
+    };
+    const Case cases[] = {
+        {"an empty folder", [&] { folders({Root}); }, true, {}},
+        {"nested empty folders, one hidden and read-only",
+         [&] {
+             chain(deep);
+             folders({Root + L"\\d"});
+             Attr(Root + L"\\d", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+         },
+         true, {}},
+        {"empty folders past MAX_PATH and with odd names",
+         [&] {
+             chain(pastMaxPath);
+             folders({Root + L"\\con", Root + L"\\name."});
+         },
+         true, {}},
+        {"asked with slashes and a trailing backslash", [&] { chain(deep); }, true, Base + L"/app/"},
+        {"a file deep down", [&] { WriteFile(deep + L"\\f.txt", "f"); }, false, {}},
+        {"a file past MAX_PATH", [&] { WriteFile(pastMaxPath + L"\\f.txt", "f"); }, false, {}},
+        {"a hidden file at the top",
+         [&] {
+             WriteFile(Root + L"\\h.txt", "h");
+             Attr(Root + L"\\h.txt", FILE_ATTRIBUTE_HIDDEN);
+         },
+         false, {}},
+        {"a link to a folder",
+         [&] {
+             chain(deep);
+             ASSERT_TRUE(Fixture::MakeDirectoryLink(deep + L"\\l", outside));
+         },
+         false, {}},
+        {"a link to a file",
+         [&] {
+             chain(deep);
+             ASSERT_TRUE(Fixture::MakeFileLink(deep + L"\\l.txt", outside + L"\\target.txt"));
+         },
+         false, {}},
+        {"a dangling link",
+         [&] {
+             chain(deep);
+             ASSERT_TRUE(Fixture::MakeFileLink(deep + L"\\l.txt", outside + L"\\none.txt"));
+         },
+         false, {}},
+        {"a folder that is itself a link to an empty folder",
+         [&] {
+             folders({outside + L"\\empty"});
+             ASSERT_TRUE(Fixture::MakeDirectoryLink(Root, outside + L"\\empty"));
+         },
+         false, {}},
+        {"a missing folder", [] {}, false, {}},
+        {"a file in place of the folder", [&] { WriteFile(Root, "f"); }, false, {}},
+        {"a path that is not valid", [&] { folders({Root}); }, false, Base + L"\\a|b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Listing before, after;
+        List(Base, before);
+        EXPECT_EQ(HoldsOnlyEmptyFolders(c.asked.empty() ? Root : c.asked), c.only);
+        List(Base, after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(Fixture::ReadWholeFile(outside + L"\\target.txt"), "t");
+        const DWORD attributes = GetFileAttributesW(Fixture::LongName(Root).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ASSERT_TRUE(DeleteFileW(Fixture::LongName(Root).c_str()));
+        } else if (PathExists(Root)) {
+            ASSERT_TRUE(DeleteFolderTree(Root).Succeeded());
+        }
+        ASSERT_FALSE(PathExists(Root));
     }
 }
