@@ -5,7 +5,9 @@
 #include "Forms.h"
 #include "Registry.h"
 #include "Runtime.h"
+#include "RunEnd.h"
 #include "RunLog.h"
+#include "Strings.h"
 #include "Varn.Console.h"
 #include "Varn.Files.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
@@ -135,18 +137,24 @@ void Relaunch(std::wstring extra, bool elevated)
     if (!extra.empty()) extra += L' ';
     std::wstring commandLine = extra + L"--force " + Varn::Windows::ReassembleParameters();
     const int code = elevated ? 3 : 4;
-    if (elevated) {
-        // Written first: the elevated run appends to the same log.
-        RunLog::Outcome(code, L"restarted with administrator rights");
-        Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"");
-    } else {
-        if (!Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"")) {
+    if (!Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"")) {
+        const DWORD error = GetLastError();
+        if (!elevated) {
             RunLog::Log().Line(L"The restart could not start the program again; this run goes on");
             return;
         }
-        RunLog::Outcome(code, L"restarted");
+        // Nothing runs for this removal now: the run may not claim that one does.
+        std::wstring reason = SysErrorMessage(error);
+        while (!reason.empty() && (reason.back() == L'.' || reason.back() == L' ')) reason.pop_back();
+        const std::wstring text = L"The restart with administrator rights did not start" +
+                                  (reason.empty() ? std::wstring() : L" (" + reason + L")");
+        if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(L"<!> " + text);
+        else ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text + L".", Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+        RunEnd::Outcome(1, L"not uninstalled, the restart with administrator rights did not start");
+        Halt(1);
     }
-    Sleep(500);
+    RunEnd::MarkRestarting();
+    RunEnd::Outcome(code, elevated ? L"restarted with administrator rights" : L"restarted");
     Halt(code);
 }
 
@@ -165,7 +173,7 @@ int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen:
 
 void FatalError(const std::wstring& text, int code)
 {
-    RunLog::Outcome(code, text);
+    RunEnd::Outcome(code, text);
     if (sysconsole::ConsoleCalled())
         sysconsole::QuickOutput(Quiet ? L"<!> " + text : text);
     else
@@ -173,17 +181,30 @@ void FatalError(const std::wstring& text, int code)
     Halt(code);
 }
 
-bool FindRunningProcess(const std::wstring& name, Varn::Windows::TProcess& process)
+bool FindRunningProcess(const std::wstring& name, const std::wstring& folder, Varn::Windows::TProcess& process)
 {
     process.Clear();
     if (name.empty()) return false;
-    for (const auto& p : Varn::Windows::GetProcessList()) {
-        if (p.Module == name) {
+    bool found = false;
+    for (const auto& p : Varn::Windows::GetProcessList(name)) {
+        if (!SameText(p.Module, name)) continue;
+        if (p.FileName.empty()) {
+            // Its path cannot be read: it may be ours. Kept unless one that can be placed follows.
+            if (!found) process = p;
+            found = true;
+            continue;
+        }
+        if (Varn::Files::IsSameOrInside(p.FileName, folder)) {
             process = p;
             return true;
         }
     }
-    return false;
+    return found;
+}
+
+bool IsPlacedIn(const Varn::Windows::TProcess& process, const std::wstring& folder)
+{
+    return !process.FileName.empty() && Varn::Files::IsSameOrInside(process.FileName, folder);
 }
 
 } // namespace InstallerShared

@@ -31,15 +31,23 @@ HKEY InstallRootKey(bool userInstall);
 void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope);
 
 // Starts the program again with extra in front of this run's parameters and "--force", then ends
-// this run (code 3 elevated, 4 otherwise). A restart that is not elevated and whose new process
-// could not be started returns instead: the open window is all the user has.
+// this run at once (code 3 elevated, 4 otherwise): the new run waits for the removal lock this
+// one holds until it ends. A restart that is not elevated and whose new process could not be
+// started returns instead: the open window is all the user has. An elevated restart that did not
+// start (the prompt declined, the start failed) says so and ends this run with 1.
 void Relaunch(std::wstring extra, bool elevated);
 
 int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen::Dialogs::TDialogButtons buttons);
 // Reports text (console or dialog) and ends the process with code.
 [[noreturn]] void FatalError(const std::wstring& text, int code);
 
-bool FindRunningProcess(const std::wstring& name, Varn::Windows::TProcess& process);
+// The first running instance of the application: a process whose snapshot name is name (letter
+// case ignored) and whose executable lies in folder. One whose executable cannot be read counts
+// too (it may hold files of the folder), with an empty FileName; one that can be placed comes
+// first. Processes of any other name are never opened.
+bool FindRunningProcess(const std::wstring& name, const std::wstring& folder, Varn::Windows::TProcess& process);
+// Whether a process that FindRunningProcess gave is known to run from folder (and so may be ended).
+bool IsPlacedIn(const Varn::Windows::TProcess& process, const std::wstring& folder);
 
 // A silent run never shows a window: its reports go to the console or nowhere.
 void SetQuietReports(bool quiet) noexcept;

@@ -1,11 +1,14 @@
 #include "MainUnit.h"
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <windows.h>
 #include <cmath>
 #include "Application.h"
 #include "Errors.h"
 #include "Graphics.h"
 #include "Handles.h"
+#include "Handover.h"
 #include "InstallerConfig.h"
 #include "InstallerShared.h"
 #include "KitClasses.h"
@@ -20,6 +23,8 @@
 #include "Quen.TextBox.h"
 #include "Quen.ThemeManager.h"
 #include "Registry.h"
+#include "RemovalLock.h"
+#include "RunEnd.h"
 #include "Runtime.h"
 #include "RunLog.h"
 #include "Strings.h"
@@ -50,6 +55,7 @@ bool UninstallFailed = false;
 bool UninstallSucceeded = false;
 bool Finishing = false;
 bool InstallFolderRefused = false;
+bool NoInstallFolderNamed = false;
 int ExitCode = 0;
 Varn::Windows::TProcess RunningProcess;
 std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
@@ -147,6 +153,10 @@ void DropLogOption()
 }
 
 std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// A text of the window with the product's name in place of its "%s", taken as it stands: a name
+// holding "%" must not act as a format.
+std::wstring WithAppName(const std::wstring& text) { return ReplaceText(text, L"%s", AppInfo.AppName, true); }
 }
 
 void LogLine(const std::wstring& text) { Log().Line(text); }
@@ -269,7 +279,7 @@ void EvaluateCommandLine()
             InstallerShared::ShowMessageDialog(L"Help", HelpText, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
             TellLogProblem();
         }
-        RunLog::Outcome(0, L"the help was shown");
+        RunEnd::Outcome(0, L"the help was shown");
         Halt(0);
     }
     ConsoleLine(L"");
@@ -293,44 +303,21 @@ void EvaluateCommandLine()
         return;
     }
     ConsoleLine(L"(!) Uninstall type: silent");
-    DoUninstallStep(1);
-    DoUninstallStep(2);
-    DoUninstallStep(3);
+    // A stop asked for on the console (Ctrl+C, the window closing) ends the run between two
+    // steps, never inside one; what is left is removed by running it again.
+    for (int step = 1; step <= 3; ++step) {
+        DoUninstallStep(step);
+        if (step < 3 && RunEnd::StopRequested()) {
+            Report(L"<!> The removal was stopped before it ended; run it again to finish it");
+            break;
+        }
+    }
     ConsoleLine(UninstallSucceeded ? L"(!) Successfully uninstalled!" : L"<!> Error: an error occured");
     AutoClose = true;
     FinishIfAutoClose();
 }
 
 // ---- the uninstall steps --------------------------------------------------------------------
-
-void RemoveShortcut(const std::wstring& folder)
-{
-    // An unknown folder is "not available": never look for the shortcut in the drive root.
-    if (folder.empty()) return;
-    const std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
-    const std::wstring longPath = Varn::Files::ToLongPath(path);
-    DWORD attributes = GetFileAttributesW(longPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    // A read-only shortcut goes like a read-only file of the install folder does.
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!DeleteFileW(longPath.c_str())) RaiseLastOSError(GetLastError(), path);
-    LogLine(L"Deleted the shortcut " + Quote(path));
-}
-
-void RemoveUninstallRecord()
-{
-    TRegistry reg(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
-    reg.SetRootKey(InstallerShared::InstallRootKey(AppInfo.UserInstall));
-    const std::wstring path = InstallerShared::UninstallKeyPath(AppInfo.AppName);
-    if (!reg.KeyExists(path)) {
-        LogLine(L"The install record was already gone");
-        return;
-    }
-    // A record that stays must fail the step: the run may not report success while it is there.
-    if (!reg.DeleteKey(path) || reg.KeyExists(path))
-        throw ERegistryException(L"The install record could not be deleted: \"" + path + L"\"");
-    LogLine(L"Deleted the install record");
-}
 
 namespace {
 // Paths the record names may pass MAX_PATH: every check on the disk takes the long form.
@@ -367,27 +354,40 @@ std::wstring RefusalReason(Varn::Files::TFolderProtection protection)
     return L"it may not be deleted";
 }
 
-// Raised when a folder is refused: what it names is left exactly as it is.
-[[noreturn]] void RefuseFolder(const std::wstring& reason, const std::wstring& folder, const std::wstring& detail = {})
+std::wstring RefusalText(const std::wstring& reason, const std::wstring& folder, const std::wstring& detail = {})
 {
-    throw EInOutError(L"Not deleted, " + reason + L": \"" + folder + L"\"" + detail, ERROR_ACCESS_DENIED);
+    return L"Not deleted, " + reason + L": \"" + folder + L"\"" + detail;
 }
 
-void RefuseIfProtected(const std::wstring& folder)
+// The refusal of a protected folder, or empty when it is not protected.
+std::wstring ProtectionRefusal(const std::wstring& folder)
 {
     std::wstring matched;
     const Varn::Files::TFolderProtection protection = Varn::Files::CheckFolderProtection(folder, &matched);
-    if (protection == Varn::Files::TFolderProtection::None) return;
+    if (protection == Varn::Files::TFolderProtection::None) return {};
     const bool other = !matched.empty() && !SameText(Varn::Files::NormaliseFolderPath(folder), matched);
-    RefuseFolder(RefusalReason(protection), folder, other ? L" (\"" + matched + L"\")" : std::wstring());
+    return RefusalText(RefusalReason(protection), folder, other ? L" (\"" + matched + L"\")" : std::wstring());
+}
+
+// The application's own files at the top of the install folder: what makes a folder its own,
+// so they are the last to go.
+std::vector<std::wstring> OwnFiles() { return {InstallerConfig::ExeName, InstallerConfig::UninstallerName}; }
+
+// The install folder this run judged before its first step; the shortcuts are judged by it.
+std::optional<TFolderVerdict> JudgedInstallFolder;
+
+const TFolderVerdict& InstallFolderVerdict()
+{
+    if (!JudgedInstallFolder) JudgedInstallFolder = JudgeInstallFolder(AppInfo.InstallPath);
+    return *JudgedInstallFolder;
 }
 
 // Deletes a folder tree that has passed its checks; entries that cannot be deleted are named on
 // the console (the first few) and in the log (every one, with its error), and fail the run.
-void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder)
+void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder, const Varn::Files::TDeleteOptions& options)
 {
     const Varn::Files::TDeleteResult result =
-        Varn::Files::DeleteFolderTree(folder, [](const std::wstring& entry, unsigned long error) {
+        Varn::Files::DeleteFolderTree(folder, options, [](const std::wstring& entry, unsigned long error) {
             LogLine(L"Could not delete " + Quote(entry) + L": " + SysErrorMessage(error) + L" (error " +
                     std::to_wstring(error) + L")");
         });
@@ -400,41 +400,159 @@ void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder)
     UninstallFailed = true;
     LogLine(L"The " + std::wstring(what) + L" folder " + Quote(folder) + L" is not completely deleted: " + counts + L", " +
             std::to_wstring(result.LeftoverCount) + L" not deleted");
+    if (result.LastKept)
+        LogLine(std::wstring(L"Kept ") + InstallerConfig::ExeName + L" and " + InstallerConfig::UninstallerName +
+                L" at the top of the folder, so the removal can be run again once the rest is free");
     for (const auto& entry : result.Leftovers) ConsoleLine(L"<!> Could not delete \"" + entry + L"\"");
     if (result.LeftoverCount > result.Leftovers.size())
         ConsoleLine(L"<!> ... and " + std::to_wstring(result.LeftoverCount - result.Leftovers.size()) +
                     L" more entries");
 }
 
-// The install folder comes from the record, which anything may have written: it is deleted only
-// when it is a plain local folder, no system or user folder (also not through a link), and holds
-// the application's own files at its top. A folder that is already gone counts as removed.
-void DeleteInstallFolder(const std::wstring& folder)
+// Step 2's first part: the install folder by its verdict. Raises what stops the step.
+void DeleteInstallFolder()
 {
-    RefuseIfProtected(folder);
+    const std::wstring& folder = AppInfo.InstallPath;
+    // Judged again now: the folder may have changed since the first step.
+    const TFolderVerdict verdict = JudgeInstallFolder(folder);
+    switch (verdict.Kind) {
+    case TFolderVerdict::TKind::NoneNamed:
+        NoInstallFolderNamed = true;
+        Report(L"<!> The install record names no install folder; the application's files were not looked for");
+        return;
+    case TFolderVerdict::TKind::Gone: Report(L"(!) The install folder is already gone: " + Quote(folder)); return;
+    case TFolderVerdict::TKind::Refused: throw EInOutError(verdict.Refusal, ERROR_ACCESS_DENIED);
+    case TFolderVerdict::TKind::Delete: break;
+    }
+    Varn::Files::TDeleteOptions options;
+    options.LastAtTop = OwnFiles();
+    // The run waiting for this copy still runs from its file: it goes once that run has ended.
+    if (Handover::Active())
+        if (const std::wstring waiting = Handover::WaitingRunFile(); !waiting.empty()) options.Spared.push_back(waiting);
+    DeleteCheckedFolder(L"install", folder, options);
+}
+
+// Step 2's second part: the data folder, unless it is kept.
+void DeleteDataFolder()
+{
+    if (!AppInfo.RemoveProgramData) {
+        LogLine(L"The data folder is kept");
+        return;
+    }
+    const TFolderVerdict verdict = JudgeDataFolder(AppInfo.AppDataPath);
+    switch (verdict.Kind) {
+    case TFolderVerdict::TKind::NoneNamed:
+    case TFolderVerdict::TKind::Gone: LogLine(L"The data folder is already gone"); return;
+    case TFolderVerdict::TKind::Refused:
+        UninstallFailed = true;
+        Report(L"<!> " + verdict.Refusal);
+        return;
+    case TFolderVerdict::TKind::Delete: break;
+    }
+    DeleteCheckedFolder(L"data", AppInfo.AppDataPath, {});
+}
+
+const wchar_t* const StepNames[] = {L"Prepare", L"Delete files", L"Remove records"};
+
+// The verdict on a path where no folder is to be found: gone when nothing is there (and only
+// then: one that cannot be read is still there), refused when it cannot be read or is a file.
+// Nothing when a folder is there.
+std::optional<TFolderVerdict> NotAFolderHere(const std::wstring& folder)
+{
+    using K = TFolderVerdict::TKind;
     const DWORD attributes = Attributes(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) RaiseLastOSError(error, folder);
-        Report(L"(!) The install folder is already gone: \"" + folder + L"\"");
-        return;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TFolderVerdict{K::Gone, {}};
+        return TFolderVerdict{K::Refused, RefusalText(L"it cannot be read (" + SysErrorMessage(error) + L")", folder)};
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) RefuseFolder(L"the path names a file, not a folder", folder);
-    const std::wstring top = IncludeTrailingBackslash(folder);
-    if (!FileExists(top + InstallerConfig::ExeName) && !FileExists(top + InstallerConfig::UninstallerName))
-        RefuseFolder(std::wstring(L"the folder holds neither ") + InstallerConfig::ExeName + L" nor " +
-                         InstallerConfig::UninstallerName,
-                     folder);
-    DeleteCheckedFolder(L"install", folder);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return TFolderVerdict{K::Refused, RefusalText(L"the path names a file, not a folder", folder)};
+    return std::nullopt;
+}
 }
 
-// What DeleteInstallFolder checks before it deletes, without a word.
-bool InstallFolderIsDeletable(const std::wstring& folder)
+TFolderVerdict JudgeInstallFolder(const std::wstring& folder)
 {
-    if (!FolderExists(folder) || Varn::Files::IsProtectedFolder(folder)) return false;
+    using K = TFolderVerdict::TKind;
+    if (folder.empty()) return {K::NoneNamed, {}};
+    if (std::wstring refusal = ProtectionRefusal(folder); !refusal.empty()) return {K::Refused, refusal};
+    if (std::optional<TFolderVerdict> absent = NotAFolderHere(folder)) return *absent;
     const std::wstring top = IncludeTrailingBackslash(folder);
-    return FileExists(top + InstallerConfig::ExeName) || FileExists(top + InstallerConfig::UninstallerName);
+    for (const std::wstring& own : OwnFiles())
+        if (FileExists(top + own)) return {K::Delete, {}};
+    // Nothing but empty folders is what a removal stopped after the application's own files
+    // leaves: it is finished now.
+    if (Varn::Files::HoldsOnlyEmptyFolders(folder)) return {K::Delete, {}};
+    return {K::Refused, RefusalText(std::wstring(L"the folder holds neither ") + InstallerConfig::ExeName + L" nor " +
+                                        InstallerConfig::UninstallerName,
+                                    folder)};
 }
+
+TFolderVerdict JudgeDataFolder(const std::wstring& folder)
+{
+    using K = TFolderVerdict::TKind;
+    if (folder.empty()) return {K::NoneNamed, {}};
+    std::wstring p = folder;
+    std::replace(p.begin(), p.end(), L'/', L'\\');
+    // AppData redirected to a server, as companies do: the folder below it is the user's own.
+    const bool share = StartsWith(p, L"\\\\") && !StartsWith(p, L"\\\\?\\") && !StartsWith(p, L"\\\\.\\");
+    if (share && p.find(L'%') != std::wstring::npos)
+        return {K::Refused, RefusalText(RefusalReason(Varn::Files::TFolderProtection::UnexpandedToken), folder)};
+    if (std::wstring refusal = share ? std::wstring() : ProtectionRefusal(folder); !refusal.empty()) return {K::Refused, refusal};
+    if (std::optional<TFolderVerdict> absent = NotAFolderHere(folder)) return *absent;
+    return {K::Delete, {}};
+}
+
+bool ShortcutGoes(const std::wstring& link, std::wstring& target)
+{
+    bool isLink = false;
+    target = Varn::Files::ShortcutTarget(link, isLink);
+    // No shell link, or one that names no file: it leads nowhere.
+    if (!isLink || target.empty()) return true;
+    const TFolderVerdict& install = InstallFolderVerdict();
+    const bool intoInstallFolder = !AppInfo.InstallPath.empty() && Varn::Files::IsSameOrInside(target, AppInfo.InstallPath);
+    if (intoInstallFolder) return install.Kind != TFolderVerdict::TKind::Refused;
+    // Only a local volume is asked: a share may not answer for a long time.
+    const std::wstring normal = Varn::Files::NormaliseFolderPath(target);
+    if (normal.empty()) return true;
+    const UINT drive = GetDriveTypeW(normal.substr(0, 3).c_str());
+    if (drive != DRIVE_FIXED && drive != DRIVE_REMOVABLE) return true;
+    // It leads to something that exists elsewhere: another program's shortcut of that name.
+    return Attributes(normal) == INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveShortcut(const std::wstring& folder)
+{
+    // An unknown folder is "not available": never look for the shortcut in the drive root.
+    if (folder.empty()) return;
+    const std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
+    const std::wstring longPath = Varn::Files::ToLongPath(path);
+    DWORD attributes = GetFileAttributesW(longPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    if (std::wstring target; !ShortcutGoes(path, target)) {
+        LogLine(L"Kept the shortcut " + Quote(path) + L", which leads to " + Quote(target));
+        return;
+    }
+    // A read-only shortcut goes like a read-only file of the install folder does.
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!DeleteFileW(longPath.c_str())) RaiseLastOSError(GetLastError(), path);
+    LogLine(L"Deleted the shortcut " + Quote(path));
+}
+
+void RemoveUninstallRecord()
+{
+    TRegistry reg(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+    reg.SetRootKey(InstallerShared::InstallRootKey(AppInfo.UserInstall));
+    const std::wstring path = InstallerShared::UninstallKeyPath(AppInfo.AppName);
+    if (!reg.KeyExists(path)) {
+        LogLine(L"The install record was already gone");
+        return;
+    }
+    // A record that stays must fail the step: the run may not report success while it is there.
+    if (!reg.DeleteKey(path) || reg.KeyExists(path))
+        throw ERegistryException(L"The install record could not be deleted: \"" + path + L"\"");
+    LogLine(L"Deleted the install record");
 }
 
 void SettleRunLog()
@@ -445,10 +563,10 @@ void SettleRunLog()
     // keep their folder from going. A folder that step 2 refuses loses nothing.
     const wchar_t* folder = nullptr;
     if (!AppInfo.InstallPath.empty() && Varn::Files::IsSameOrInside(path, AppInfo.InstallPath) &&
-        InstallFolderIsDeletable(AppInfo.InstallPath))
+        JudgeInstallFolder(AppInfo.InstallPath).Kind == TFolderVerdict::TKind::Delete)
         folder = L"install";
     else if (!HasOption(L"keep-app-data") && Varn::Files::IsSameOrInside(path, AppInfo.AppDataPath) &&
-             !Varn::Files::IsProtectedFolder(AppInfo.AppDataPath))
+             JudgeDataFolder(AppInfo.AppDataPath).Kind != TFolderVerdict::TKind::Refused)
         folder = L"data";
     if (folder) {
         Log().Drop();
@@ -465,34 +583,77 @@ void SettleRunLog()
 }
 
 namespace {
-// A run started from the install folder hands over to its temporary copy and ends half a
-// second later. Its file lies in the folder that step 2 deletes, and a fast copy would reach
-// that folder while the file still runs: wait for that run to end first (bounded).
-void WaitForHandingOverRun()
+// Another removal holds the lock. A wizard brings that removal's window to the front, where
+// there is one; otherwise the run says so. Either way this run ends with 1.
+[[noreturn]] void RefuseSecondRemoval()
 {
-    if (AppInfo.InstallPath.empty()) return;
-    const auto list = Varn::Windows::GetProcessList();
-    const int32_t self = int32_t(GetCurrentProcessId());
-    for (const auto& p : list) {
-        if (p.PID != self) continue;
-        for (const auto& parent : list) {
-            if (parent.PID != p.ParentPID || parent.FileName.empty()) continue;
-            if (!Varn::Files::IsSameOrInside(ExtractFilePath(parent.FileName), AppInfo.InstallPath)) return;
-            KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent.PID)));
-            if (process) WaitForSingleObject(process.Get(), 10000);
-            return;
+    const std::wstring text = L"Another removal of " + AppInfo.AppName + L" is running";
+    const bool console = sysconsole::ConsoleCalled();
+    if (console) ConsoleLine(L"<!> " + text);
+    LogLine(text);
+    if (!HasOption(L"silent")) {
+        if (HWND window = FindWindowW(WizardWindowClass, nullptr)) {
+            if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+            SetForegroundWindow(window);
+        } else if (!console) {
+            InstallerShared::ShowMessageDialog(LangStr(L"error", L"DIALOGS"),
+                                               WithAppName(LangStr(L"another_removal_text", L"DIALOGS")),
+                                               Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
         }
+    }
+    RunEnd::Outcome(1, L"not uninstalled, another removal is running");
+    Halt(1);
+}
+}
+
+void TakeRemovalLock()
+{
+    // The copy a run from the install folder started goes ahead under that run's lock.
+    if (Handover::Active()) {
+        if (RemovalLock::HeldNow() &&
+            Varn::Files::IsSameOrInside(ExtractFilePath(Handover::WaitingRunFile()), AppInfo.InstallPath))
+            return;
+        Handover::Drop();
+    }
+    // A restart waits for the run that started it, which still holds the lock as it ends.
+    switch (RemovalLock::Take(HasOption(L"force") ? 10000 : 0)) {
+    case RemovalLock::TTake::Taken: return;
+    case RemovalLock::TTake::Unusable:
+        LogLine(L"The lock against a second removal cannot be used; this run goes on without it");
         return;
+    case RemovalLock::TTake::Held: RefuseSecondRemoval();
     }
 }
 
-const wchar_t* const StepNames[] = {L"Prepare", L"Delete files", L"Remove records"};
+namespace {
+// Step 1's registration: each scope's Start-menu shortcut is judged like every other shortcut;
+// where it is kept (it leads to an existing program elsewhere, or into a folder step 2 refuses),
+// the registration of that scope stays with it.
+void RemoveRegistration(bool user)
+{
+    Varn::WindowsRT::AppRegistration::TAppRegistration registration;
+    registration.SetAppUserModelID(AppInfo.AppModelID);
+    registration.SetAppName(AppInfo.AppName);
+    for (bool global : {false, true}) {
+        if (user && global) break;
+        if (!registration.ShortcutExists(global) && !registration.KeyExists(global)) continue;
+        const std::wstring shortcut = registration.ShortcutPath(global);
+        if (std::wstring target; FileExists(shortcut) && !ShortcutGoes(shortcut, target)) {
+            LogLine(L"Kept the shortcut " + Quote(shortcut) + L", which leads to " + Quote(target) +
+                    L", and the application registration with it");
+            continue;
+        }
+        registration.UnRegisterApp(global);
+        LogLine(std::wstring(L"Removed the application registration") + (global ? L" for all users" : L""));
+    }
+}
 }
 
 void DoUninstallStep(int step)
 {
     if (step >= 1 && step <= 3) {
         StepsStarted = true;
+        RunEnd::SetRemovalUnderWay(true);
         LogLine(L"Step " + std::to_wstring(step) + L" (" + StepNames[step - 1] + L")");
     }
     switch (step) {
@@ -500,47 +661,34 @@ void DoUninstallStep(int step)
         using Varn::Files::TCommonFolderKind;
         using Varn::Files::TUserFolderKind;
         const bool user = AppInfo.UserInstall;
+        // The shortcuts go by where they lead, and whether step 2 will delete that folder: it is
+        // judged first (only read, nothing changes).
+        JudgedInstallFolder = JudgeInstallFolder(AppInfo.InstallPath);
         if (!AppInfo.HasAppModelID())
             RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Programs)
                                 : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonPrograms));
         RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Desktop)
                             : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonDesktop));
-        if (AppInfo.HasAppModelID() && AppInfo.AppModelUninstallUnregister) {
-            Varn::WindowsRT::AppRegistration::TAppRegistration registration;
-            registration.SetAppUserModelID(AppInfo.AppModelID);
-            registration.SetAppName(AppInfo.AppName);
-            if (user) registration.UnRegisterApp(false);
-            else registration.UnRegisterAll();
-            LogLine(L"Removed the application registration");
-        }
+        if (AppInfo.HasAppModelID() && AppInfo.AppModelUninstallUnregister) RemoveRegistration(user);
         break;
     }
     case 2:
-        WaitForHandingOverRun();
         try {
-            if (!AppInfo.InstallPath.empty()) {
-                // Until the install folder has been dealt with, a refusal keeps the record.
-                InstallFolderRefused = true;
-                DeleteInstallFolder(AppInfo.InstallPath);
-                InstallFolderRefused = false;
-            }
-            if (!AppInfo.RemoveProgramData) {
-                LogLine(L"The data folder is kept");
-            } else if (FolderExists(AppInfo.AppDataPath)) {
-                RefuseIfProtected(AppInfo.AppDataPath);
-                DeleteCheckedFolder(L"data", AppInfo.AppDataPath);
-            } else {
-                LogLine(L"The data folder is already gone");
-            }
+            // Until the install folder has been dealt with, the record stays.
+            InstallFolderRefused = true;
+            DeleteInstallFolder();
+            InstallFolderRefused = false;
+            DeleteDataFolder();
         } catch (const Exception& e) {
             UninstallFailed = true;
             Report(L"<!> " + e.Message());
         }
         break;
     case 3:
-        // Nothing of a refused install folder was removed: the record stays visible, so the
-        // entry can be corrected and the removal tried again.
-        if (InstallFolderRefused) {
+        // Whatever the removal left (a refused folder, a file held open, a shortcut) keeps the
+        // record, so the entry stays in the list of installed apps and the removal can be run
+        // again from there. The application's own files stay with it (they go last).
+        if (InstallFolderRefused || UninstallFailed) {
             Report(L"<!> The install record is kept");
         } else {
             try {
@@ -550,6 +698,9 @@ void DoUninstallStep(int step)
                 Report(L"<!> " + e.Message());
             }
         }
+        // A record that names no install folder is removed, but the application's files may be
+        // anywhere: the run cannot claim they are gone.
+        if (NoInstallFolderNamed) UninstallFailed = true;
         if (!UninstallFailed) UninstallSucceeded = true;
         break;
     default:
@@ -562,7 +713,13 @@ void DoUninstallStep(int step)
 bool IsAppRunning()
 {
     if (!AppInfo.CanBeRun) return false;
-    return InstallerShared::FindRunningProcess(AppInfo.ExeOfPath, RunningProcess);
+    // Only an instance from the folder being removed holds its files; a copy elsewhere is none
+    // of this removal's business. Without an install folder there is nothing it could hold.
+    if (AppInfo.InstallPath.empty()) {
+        RunningProcess.Clear();
+        return false;
+    }
+    return InstallerShared::FindRunningProcess(AppInfo.ExeOfPath, AppInfo.InstallPath, RunningProcess);
 }
 
 // ---- self-removal and the end of a run --------------------------------------------------------
@@ -615,29 +772,29 @@ void RunFromTempCopy()
     // The copy takes the attributes of its source; the delayed delete cannot remove a read-only file.
     SetFileAttributesW(longTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
     TellLogProblem();
-    RunLog::Outcome(0, L"handed over to the temporary copy " + Quote(temp));
-    Varn::Windows::ShellRun(temp, true, L"--auto-delete " + Varn::Windows::ReassembleParameters(), false, tempFolder);
-    Sleep(500);
-    Halt(0);
+    // This run waits for the copy and ends with its outcome; it holds the removal lock for it.
+    Handover::RunCopyAndWait(temp, Varn::Windows::ReassembleParameters(), tempFolder);
 }
 
 namespace {
 // The wizard's close query is running (it calls FinishRun, which must not close again).
 bool InWindowCloseQuery = false;
+
+void StartDelayedSelfDelete()
+{
+    // The path reaches cmd through a variable of its environment, never as command text:
+    // cmd would expand "%" sequences in a path written into the command.
+    SetEnvironmentVariableW(L"VARN_UNINSTALLER_FILE", ExeName().c_str());
+    Varn::Windows::ShellRun(L"cmd", false, L"/c \"timeout /t 3 && del \"%VARN_UNINSTALLER_FILE%\"\"", false,
+                            Varn::Files::ExpandPath(L"%SYSTEMROOT%"));
+}
 }
 
 void FinishRun()
 {
     Finishing = true;
-    if (AutoDelete) {
-        // The path reaches cmd through a variable of its environment, never as command text:
-        // cmd would expand "%" sequences in a path written into the command.
-        SetEnvironmentVariableW(L"VARN_UNINSTALLER_FILE", ExeName().c_str());
-        Varn::Windows::ShellRun(L"cmd", false, L"/c \"timeout /t 3 && del \"%VARN_UNINSTALLER_FILE%\"\"", false,
-                                Varn::Files::ExpandPath(L"%SYSTEMROOT%"));
-    }
     ExitCode = UninstallSucceeded ? 0 : 1;
-    RunLog::Outcome(ExitCode, UninstallSucceeded ? L"uninstalled"
+    RunEnd::Outcome(ExitCode, UninstallSucceeded ? L"uninstalled"
                               : StepsStarted    ? L"not (completely) uninstalled"
                                                 : L"not uninstalled, nothing was removed");
     // A visible wizard is asked to close: the loop then ends and the run returns the code. A
@@ -647,6 +804,22 @@ void FinishRun()
         return;
     }
     Halt(ExitCode);
+}
+
+void LeaveProgram() noexcept
+{
+    try {
+        // The copy that removed the application deletes the first run's file and the install
+        // folder once that run has ended; with anything left over they stay for a retry.
+        if (Handover::Active() && UninstallSucceeded && !AppInfo.InstallPath.empty()) {
+            Handover::WaitForWaitingRun();
+            if (FolderExists(AppInfo.InstallPath)) Varn::Files::DeleteFolderTree(AppInfo.InstallPath);
+        }
+        // A restart is this same file: only a run that ends for good deletes it.
+        if ((HasOption(L"auto-delete") || HasOption(L"ad")) && !RunEnd::Restarting()) StartDelayedSelfDelete();
+    } catch (...) {
+        // On the way out: the exit code is already told.
+    }
 }
 
 void FinishIfAutoClose()
@@ -664,7 +837,7 @@ namespace {
 void LogUnhandled(const std::exception_ptr& error) noexcept
 {
     try {
-        RunLog::Outcome(1, L"stopped by an error: " + ExceptionMessage(error));
+        RunEnd::Outcome(1, L"stopped by an error: " + ExceptionMessage(error));
     } catch (...) {
         // Out of memory: the exit code still tells the outcome.
     }
@@ -704,6 +877,13 @@ void RegisterIconFont()
 
 int Run()
 {
+    // Ctrl+C and a closing console are held off from the start; the steps then end in order.
+    RunEnd::WatchConsoleControl();
+    // A copy started by a run from the install folder takes its hand-over before anything reads
+    // the parameters or writes a line.
+    Handover::TakeFromCommandLine();
+    // The first clean-up registered is the last to run: everything else has let go by then.
+    AddExitProc([] { LeaveProgram(); });
     const bool silent = HasOption(L"silent");
     // The window's pictures are decoded on a worker meanwhile: the start that follows waits
     // mostly for the display.
@@ -723,7 +903,8 @@ int Run()
         StartRunLog();
         // The error report's Halt button ends the process at once, but not untold.
         Quen::ThemeManager::Hooks().Halt = [] {
-            RunLog::Outcome(1, L"halted from the error report");
+            RunEnd::Outcome(1, L"halted from the error report");
+            LeaveProgram();
             TerminateProcess(GetCurrentProcess(), 1);
         };
         Application().Initialize();
@@ -732,6 +913,8 @@ int Run()
         IsElevated = Varn::Windows::IsUserAdmin();
         LoadAppInfo();
         SettleRunLog();
+        // The help removes nothing: it is shown also while a removal runs.
+        if (!HasOption(L"help")) TakeRemovalLock();
         RunFromTempCopy();
         EvaluateCommandLine();
         RegisterIconFont();
@@ -742,7 +925,8 @@ int Run()
     } catch (...) {
         ReportUnhandled(std::current_exception());
     }
-    return ExitCode;
+    // Through the clean-up of every way out: the hand-over's end and the delayed delete.
+    Halt(ExitCode);
 }
 
 // ---- the wizard window ------------------------------------------------------------------------
@@ -763,9 +947,6 @@ T* Part(const TComponent& owner, const wchar_t* name)
     return found;
 }
 
-// A text of the window with the product's name in place of its "%s", taken as it stands: a name
-// holding "%" must not act as a format.
-std::wstring WithAppName(const std::wstring& text) { return ReplaceText(text, L"%s", AppInfo.AppName, true); }
 
 // Sets a flag for a scope, cleared on every way out: the tick's own guard (a nested message loop
 // inside a tick, an error report or the form's cross-fade, dispatches the timer again, and that
@@ -931,7 +1112,19 @@ void TUninstaller::SlideInPage(TControl* newPage, TControl* oldPage)
     Navigation_Next->SetEnabled(false);
     FSlidingOut = oldPage;
     PanelAnimate->SetComponent(newPage);
-    PanelAnimate->Start();
+    try {
+        if (WizardHooks().StartSlide) WizardHooks().StartSlide(*PanelAnimate);
+        else PanelAnimate->Start();
+    } catch (...) {
+        // A page without its slide is no fault worth a report: it is shown at once below.
+        LogLine(L"The page's slide could not start: " + ExceptionMessage(std::current_exception()));
+    }
+    // A slide that did not start (or ended at once) must not leave the page off screen with
+    // Next disabled: the new page is simply there.
+    if (!PanelAnimate->Running() && FSlidingOut) {
+        newPage->SetLeft(0);
+        PanelAnimateFinish(PanelAnimate);
+    }
 }
 
 void TUninstaller::PanelAnimateStart(TObject*) { Navigation_Next->SetEnabled(false); }
@@ -970,8 +1163,17 @@ int TUninstaller::NextPage(int page)
 void TUninstaller::RunStep(int step)
 {
     if (step == 2) {
-        FWorker = std::make_unique<TStepWorker>();
-        FWorker->Start();
+        try {
+            if (WizardHooks().BeforeWorker) WizardHooks().BeforeWorker();
+            FWorker = std::make_unique<TStepWorker>();
+            FWorker->Start();
+        } catch (...) {
+            // Nothing was deleted: the run ends on the Error page, and the record stays.
+            FWorker.reset();
+            UninstallFailed = true;
+            InstallFolderRefused = true;
+            Report(L"<!> The removal could not start deleting the files: " + ExceptionMessage(std::current_exception()));
+        }
         return;
     }
     try {
@@ -983,7 +1185,13 @@ void TUninstaller::RunStep(int step)
         else UninstallFailed = true;
         Application().HandleException(std::current_exception());
     }
-    if (step == 3) FStepsDone = true;
+    if (step == 3) {
+        FStepsDone = true;
+        if (FBlockingSessionEnd) {
+            ShutdownBlockReasonDestroy(Handle());
+            FBlockingSessionEnd = false;
+        }
+    }
 }
 
 void TUninstaller::CollectWorker()
@@ -1011,7 +1219,7 @@ void TUninstaller::UninstallTickTimer(TObject*)
     QNTextBox2->SetText(LangStr(L"installing_title", L"mainui"));
     Uninstall_Progress->SetValue(float(std::lround(StepIndex / 3.0 * 100)));
     ++StepIndex;
-    // A failed step 1 counts from here on: step 3 then removes the record but cannot report success.
+    // A failed step 1 counts from here on: step 3 then keeps the record, and the run cannot succeed.
     if (StepIndex == 3 && FStep1Failed) UninstallFailed = true;
     const bool result = StepIndex > 3 || UninstallFailed;
     if (StepIndex <= 3) RunStep(StepIndex);
@@ -1048,8 +1256,9 @@ void TUninstaller::FormCloseQuery(TObject*, bool& canClose)
 void TUninstaller::Navigation_TerminateClick(TObject*)
 {
     // The page may have stood for minutes, and a process number can be reused: the instance is
-    // looked up again now, and only the one found now is ended.
-    if (IsAppRunning()) RunningProcess.KillProcess();
+    // looked up again now, and only the one found now is ended, and only when it is known to run
+    // from the install folder (one whose path cannot be read may be anybody's).
+    if (IsAppRunning() && InstallerShared::IsPlacedIn(RunningProcess, AppInfo.InstallPath)) RunningProcess.KillProcess();
     ShowProcessNames();
     FProcessRefresh->SetEnabled(true);
 }
@@ -1093,6 +1302,12 @@ void TUninstaller::LanguageItemClick(TObject* sender)
     InstallerShared::Relaunch(extra, false);
 }
 
+void TUninstaller::CreateParams(TCreateParams& params)
+{
+    QNForm::CreateParams(params);
+    params.WinClassName = WizardWindowClass;
+}
+
 void TUninstaller::Paint()
 {
     QNForm::Paint();
@@ -1104,6 +1319,27 @@ void TUninstaller::Paint()
 
 void TUninstaller::WndProc(TMessage& message)
 {
+    if (message.Msg == WM_QUERYENDSESSION && RemovalInProgress()) {
+        // Between deleting the files and removing the record the session is asked to wait: a
+        // logoff in the middle would leave a record of a half-removed program.
+        if (!FBlockingSessionEnd) {
+            FBlockingSessionEnd = true;
+            const std::wstring reason = LangStr(L"installing_title", L"mainui") + L" " +
+                                        LangStr(L"installing_s" + std::to_wstring(std::clamp(StepIndex, 1, 3)), L"mainui");
+            ShutdownBlockReasonCreate(Handle(), reason.c_str());
+            LogLine(L"The session asked to end during the removal; it was asked to wait for the removal's end");
+        }
+        message.Result = FALSE;
+        return;
+    }
+    if (message.Msg == WM_ENDSESSION && message.WParam) {
+        // The session ends now whatever was answered, and the process with it: the outcome is told.
+        RunEnd::Outcome(FStepsDone && UninstallSucceeded ? 0 : 1,
+                        FStepsDone ? (UninstallSucceeded ? L"uninstalled" : L"not (completely) uninstalled")
+                                   : L"the session ended before the removal ended");
+        message.Result = 0;
+        return;
+    }
     if (message.Msg == WM_FIRST_FRAME) {
         // The controls paint after the window itself: the frame is complete once they have.
         RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);

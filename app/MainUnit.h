@@ -66,6 +66,8 @@ extern bool UninstallSucceeded;
 extern bool Finishing;
 // Step 2 refused the install folder (or has not dealt with it yet): step 3 keeps the record.
 extern bool InstallFolderRefused;
+// The record names no install folder: step 3 removes it, and the run cannot succeed.
+extern bool NoInstallFolderNamed;
 extern int ExitCode;
 extern Varn::Windows::TProcess RunningProcess;
 extern std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
@@ -100,11 +102,41 @@ void DoUninstallStep(int step);
 void RemoveShortcut(const std::wstring& folder);
 void RemoveUninstallRecord();
 
+// What step 2 does with a folder, decided by reading only (the shortcuts of step 1 are judged
+// by the install folder's verdict before anything is removed).
+struct TFolderVerdict {
+    enum class TKind {
+        NoneNamed,   // no path
+        Gone,        // not there
+        Delete,      // removed by step 2
+        Refused,     // left exactly as it is; Refusal says why
+    };
+    TKind Kind = TKind::NoneNamed;
+    std::wstring Refusal;   // "Not deleted, <reason>: "<folder>""
+};
+// The install folder is deleted when it is no protected folder (also through a link) and holds
+// Orbitune.exe or uninstaller.exe at its top, or nothing but empty folders (what an interrupted
+// removal leaves).
+TFolderVerdict JudgeInstallFolder(const std::wstring& folder);
+// The data folder: a full local path outside the protected folders, or one on a share.
+TFolderVerdict JudgeDataFolder(const std::wstring& folder);
+// Whether step 1 removes the shortcut link: it leads into the install folder that step 2
+// deletes, or nowhere (no shell link, or a target that does not exist on a local volume).
+// target receives where it leads.
+bool ShortcutGoes(const std::wstring& link, std::wstring& target);
+
 bool IsAppRunning();
 
+// Takes the lock that lets one removal run at a time; a second removal ends here with 1. A copy
+// that a run from the install folder started runs under that run's lock.
+void TakeRemovalLock();
 void RunFromTempCopy();
 void FinishRun();
 void FinishIfAutoClose();
+// The last thing of every way out, after the outcome is told: a copy whose removal succeeded
+// deletes the first run's file and the install folder once that run has ended, and a run with
+// "--auto-delete" starts the delayed delete of its own file (not when it restarts itself).
+void LeaveProgram() noexcept;
 
 // Start-up: when "Segoe Fluent Icons" is not installed, registers the program's copy of it
 // (resource "font_segoe") and makes it the theme manager's icon font.
@@ -112,6 +144,9 @@ void RegisterIconFont();
 
 // The program's entry; returns the exit code when the message loop ends.
 int Run();
+
+// The class of the wizard's window: a second removal finds the running one by it.
+inline constexpr const wchar_t* WizardWindowClass = L"VarnOrbituneUninstaller";
 
 // The wizard window. It is read from the description stored as the resource "WIZARD"; the pages
 // are the layouts inside Panels_Container, told apart by their Tag (1 Welcome, 2 Processes,
@@ -179,10 +214,13 @@ private:
     // The window was asked to close while the removal ran: it closes once step 3 has run.
     bool FCloseWhenDone = false;
     bool FFirstFrameSeen = false;
+    // The session was asked to wait for the removal (a logoff or shutdown came during it).
+    bool FBlockingSessionEnd = false;
     // The page that a slide covers, hidden when the slide ends.
     Platform::TControl* FSlidingOut = nullptr;
 
 protected:
+    void CreateParams(Platform::TCreateParams& params) override;
     void Paint() override;
     void WndProc(Platform::TMessage& message) override;
 };
@@ -195,6 +233,11 @@ TUninstaller* Uninstaller();
 // windows of their own).
 struct TWizardHooks {
     std::function<void(HWND window)> FirstFrame;
+    // Runs before step 2's worker is made; what it raises is what a worker that cannot be made
+    // would raise.
+    std::function<void()> BeforeWorker;
+    // Starts a page's slide in place of the animation's own Start.
+    std::function<void(Quen::Animation::Component::QNIntAnim& slide)> StartSlide;
 };
 TWizardHooks& WizardHooks();
 

@@ -1,6 +1,7 @@
 #include "Varn.Files.h"
 #include <windows.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <knownfolders.h>
 #include <algorithm>
 #include <memory>
@@ -1024,6 +1025,23 @@ TDeleteHooks& DeleteHooks()
 {
     static TDeleteHooks hooks;
     return hooks;
+}
+
+std::wstring ShortcutTarget(const std::wstring& link, bool& isLink)
+{
+    isLink = false;
+    ComScope com;
+    ComPtr<IShellLinkW> shellLink;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shellLink.PutVoid())))
+        return {};
+    ComPtr<IPersistFile> file = shellLink.As<IPersistFile>();
+    if (!file || FAILED(file->Load(link.c_str(), STGM_READ))) return {};
+    isLink = true;
+    std::wstring target(32768, L'\0');
+    // The raw form: the path as the link stores it, not searched for where it may have moved.
+    if (shellLink->GetPath(target.data(), int(target.size()), nullptr, SLGP_RAWPATH) != S_OK) return {};
+    target.resize(wcslen(target.c_str()));
+    return ExpandEnvironmentTokens(target);
 }
 
 std::wstring ToLongPath(const std::wstring& path)

@@ -39,6 +39,12 @@ std::wstring ExpandEnvironmentTokens(const std::wstring& path);
 std::wstring GetUserFolderPath(TUserFolderKind kind);
 std::wstring GetCommonFolderPath(TCommonFolderKind kind);
 
+// Where a shell link (.lnk) leads: its target path as stored, environment tokens expanded. isLink
+// is false when the file cannot be read as a shell link; the target is empty for a link to
+// something that is no file (a shell item). Nothing is resolved: a target that moved is not
+// looked for, and a target on a share is not asked for.
+std::wstring ShortcutTarget(const std::wstring& link, bool& isLink);
+
 // Name with NUL, ", *, :, <, >, ?, \ and | replaced by "_" (the length stays the same).
 std::wstring ToValidFileName(const std::wstring& name);
 

@@ -103,3 +103,28 @@ TEST_F(EndToEnd, AnErrorOnTheUIThreadShowsTheKitsReportWhoseCopyAndHaltWork)
     }
     DeleteFileW(log.c_str());
 }
+
+// A second wizard while a silent removal (which has no window) runs: it says so in a dialog in the
+// run's language and ends with 1, removing nothing more.
+TEST_F(EndToEnd, ASecondRemovalWithoutAWindowToShowSaysSoInADialog)
+{
+    Installed installed = Install({});
+    StoppedRemoval silent(L"stop-walk=1");
+    ASSERT_TRUE(silent.Stopped());
+    struct Case {
+        const wchar_t* language;
+        const wchar_t* title;
+        const wchar_t* text;
+    };
+    for (const Case& c : {Case{L"en", L"Error", L"Another removal of Varn's Orbitune is running"},
+                          Case{L"de", L"Fehler", L"Eine andere Deinstallation von Varn's Orbitune läuft bereits"}}) {
+        Driver::App app = Driver::App::Start(UninstallerExe(), std::wstring(L"--language ") + c.language);
+        app.WaitWindow(c.title);
+        Driver::Element dialog = app.Find(c.title, ROLE_SYSTEM_DIALOG);
+        dialog.Find(c.text, ROLE_SYSTEM_STATICTEXT);
+        Driver::Keys(app.Window(), {VK_RETURN});
+        EXPECT_EQ(app.WaitExit(), std::optional<DWORD>(1)) << Platform::ToUtf8(c.language);
+    }
+    silent.Kill();
+    EXPECT_TRUE(RecordExists(installed.hive));
+}

@@ -76,3 +76,22 @@ TEST_F(Elevation, ARestartThatDidNotGetTheRightsEndsTheRun)
     EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.installDir));
 }
+
+// The prompt for the rights is declined (or the restart cannot start): nothing runs for the
+// removal, and the run says so instead of claiming a restart.
+TEST_F(Elevation, ADeclinedRestartSaysSoAndEndsWith1)
+{
+    InstallSpec spec;
+    spec.scope = Scope::AllUsers;
+    Installed installed = Install(spec);
+    ScopedEnvironment declined(L"VARN_SEAMED_RUNAS", L"declined");
+    RunResult run = RunUninstaller(L"--silent", Seamed());
+    EXPECT_EQ(run.exitCode, 1u);
+    const LineList lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 3u) << run.output;
+    EXPECT_EQ(lines[1], "(!) Restarting as administrator");
+    EXPECT_EQ(lines[2].rfind("<!> The restart with administrator rights did not start", 0), 0u) << lines[2];
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.installDir));
+}

@@ -85,7 +85,8 @@ TEST_F(EndToEnd, FoldersThatAreNotTheApplicationsAreNeverDeleted)
         EXPECT_TRUE(RecordExists(installed.hive));
         EXPECT_TRUE(PathExists(installed.dataDir));       // the refusal stops the whole step
         EXPECT_TRUE(PathExists(installed.exePath));
-        EXPECT_FALSE(PathExists(installed.desktopLink));  // step 1 ran
+        // The desktop shortcut leads to the program, which stays where it is.
+        EXPECT_TRUE(PathExists(installed.desktopLink));
         if (!canary.empty()) {
             EXPECT_TRUE(PathExists(canary));
             DeleteFileW(canary.c_str());
@@ -116,7 +117,10 @@ TEST_F(EndToEnd, AFileHeldOpenFailsTheRunAndIsNamed)
         << run.output;
     EXPECT_EQ(lines.back(), "<!> Error: an error occured");
     EXPECT_TRUE(PathExists(held));
-    EXPECT_FALSE(PathExists(installed.exePath));
+    // The record and the program's own files stay for a retry from the list of installed apps.
+    EXPECT_TRUE(PathExists(installed.exePath));
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_FALSE(PathExists(installed.installDir + L"\\readme.txt"));
     EXPECT_FALSE(PathExists(installed.dataDir));   // leftovers do not stop the rest
 }
 

@@ -10,7 +10,9 @@
 using namespace Fixture;
 
 namespace {
-const LineList SilentSuccess = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
+const LineList NoFolderNamed = {"", "(!) Uninstall type: silent",
+                                "<!> The install record names no install folder; the application's files were not looked for",
+                                "<!> Error: an error occured"};
 
 void SetValue(HKEY hive, DWORD type, const void* data, DWORD size)
 {
@@ -24,12 +26,6 @@ void SetText(HKEY hive, const std::wstring& text, DWORD type = REG_SZ)
     SetValue(hive, type, text.c_str(), DWORD((text.size() + 1) * sizeof(wchar_t)));
 }
 
-std::wstring TempCopy()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"uninstaller_temp.exe";
-}
 
 std::wstring Env(const wchar_t* name)
 {
@@ -82,8 +78,8 @@ TEST_F(EndToEnd, AnInstallLocationThatIsNoTextNamesNoFolder)
     EXPECT_EQ(help.exitCode, 0u);
     EXPECT_EQ(Lines(help.output).front(), "Avalabile Parameters:");
     RunResult run = RunUninstaller(L"--silent");
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(Lines(run.output), SilentSuccess);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(Lines(run.output), NoFolderNamed);
     EXPECT_FALSE(RecordExists(installed.hive));
     EXPECT_FALSE(PathExists(installed.dataDir));
     EXPECT_TRUE(PathExists(installed.exePath));   // nothing names it
@@ -135,7 +131,7 @@ TEST_F(EndToEnd, ARunFromTheInstallFolderIsRecognisedHoweverTheRecordSpellsIt)
         SetText(installed.hive, location);
         RunResult run = RunUninstaller(L"--silent", c.exe(installed));
         EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_EQ(run.output, "");   // the copy's parent is not a console
+        EXPECT_EQ(Lines(run.output), SilentSuccess);   // the copy's lines, through the first run
         EXPECT_TRUE(WaitUntil([&] { return !RecordExists(installed.hive) && !PathExists(installed.installDir); }, 30000))
             << Platform::ToUtf8(location);
         EXPECT_FALSE(PathExists(installed.dataDir));

@@ -1,6 +1,7 @@
 // The uninstaller as a standard user runs it: not an administrator, write access to the
 // all-users install record refused, and the elevation prompt recorded (in
 // %TEMP%\uninstaller_seamed_calls.txt, one "verb|file|parameters" line per call) instead of shown.
+// With VARN_SEAMED_RUNAS=declined the person at the prompt says no.
 #include <windows.h>
 #include <cstdio>
 #include <string>
@@ -18,7 +19,15 @@ HINSTANCE WINAPI RecordingShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, L
     std::string line = Platform::ToUtf8(std::wstring(verb ? verb : L"") + L"|" + (file ? file : L"") + L"|" +
                                         (params ? params : L"")) + "\n";
     if (FILE* f = _wfopen(log.c_str(), L"ab")) { fwrite(line.data(), 1, line.size(), f); fclose(f); }
-    if (verb && std::wstring(verb) == L"runas") return reinterpret_cast<HINSTANCE>(42);
+    if (verb && std::wstring(verb) == L"runas") {
+        wchar_t answer[16] = L"";
+        GetEnvironmentVariableW(L"VARN_SEAMED_RUNAS", answer, 16);
+        if (std::wstring(answer) == L"declined") {
+            SetLastError(ERROR_CANCELLED);
+            return reinterpret_cast<HINSTANCE>(SE_ERR_ACCESSDENIED);
+        }
+        return reinterpret_cast<HINSTANCE>(42);
+    }
     return ShellExecuteW(owner, verb, file, params, dir, show);
 }
 

@@ -5,20 +5,14 @@
 #include <optional>
 #include <sstream>
 #include <fstream>
+#include <algorithm>
+#include <thread>
 #include "E2ESupport.h"
 #include "Errors.h"
 #include "Strings.h"
 
 using namespace Fixture;
 
-namespace {
-std::wstring TempCopy()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"uninstaller_temp.exe";
-}
-}
 
 namespace {
 // When the log line with text was written (its time stamp, local time), in 100 ns units.
@@ -48,7 +42,15 @@ ULONGLONG LocalNow()
 }
 }
 
-TEST_F(EndToEnd, RunFromTheInstallFolderMovesToATempCopyThatDeletesItself)
+namespace {
+
+
+}
+
+// A script or a deployment tool starts the uninstaller the record names and looks, as soon as
+// it ends, whether the application is gone: the run from the install folder waits for its copy
+// and ends with the copy's outcome, its lines on the script's console.
+TEST_F(EndToEnd, RunFromTheInstallFolderEndsWithTheCopysOutcomeAndTheCopyDeletesItself)
 {
     Installed installed = Install({});
     wchar_t temp[MAX_PATH];
@@ -58,13 +60,17 @@ TEST_F(EndToEnd, RunFromTheInstallFolderMovesToATempCopyThatDeletesItself)
     // Started through a path in other letter case than the record holds: still the install folder.
     RunResult run = RunUninstaller(L"--silent --log " + Quoted(log), Platform::AsciiLower(installed.uninstallerPath));
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(run.output, "");   // the copy's parent is not a console
-    ASSERT_TRUE(WaitUntil([&] { return !RecordExists(installed.hive) && !PathExists(installed.installDir); }, 30000));
+    EXPECT_EQ(Lines(run.output), SilentSuccess);
+    // When the first run has ended, the application is gone; only its file and folder follow.
+    EXPECT_FALSE(RecordExists(installed.hive));
+    EXPECT_FALSE(PathExists(installed.exePath));
     EXPECT_FALSE(PathExists(installed.dataDir));
+    EXPECT_FALSE(PathExists(installed.installDir + L"\\readme.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return !PathExists(installed.installDir); }, 30000));
     // cmd waits three seconds before it deletes the file; a loaded machine may take longer.
     ASSERT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 30000));
     const ULONGLONG gone = LocalNow();
-    // The copy starts that cmd just before it logs its outcome: the file went at least about three
+    // The copy starts that cmd after it logs its outcome: the file went at least about three
     // seconds after that line, however late this test saw it go.
     const std::optional<ULONGLONG> ended = LoggedAt(log, "Exit code 0: uninstalled");
     ASSERT_TRUE(ended.has_value()) << ReadWholeFile(log);
@@ -72,6 +78,57 @@ TEST_F(EndToEnd, RunFromTheInstallFolderMovesToATempCopyThatDeletesItself)
     EXPECT_GT(seconds, 2.0) << "deleted before cmd's three seconds were over";
     EXPECT_LT(seconds, 25.0);
     DeleteFileW(log.c_str());
+}
+
+TEST_F(EndToEnd, ACopyThatEndsWithoutItsOutcomeEndsTheFirstRunWith1)
+{
+    InstallSpec spec;
+    spec.uninstallerFrom = FaultsExe();
+    Installed installed = Install(spec);
+    ScopedEnvironment faults(L"VARN_TEST_FAULTS", L"stop-walk=1");
+    DeleteFileW(WalkStoppedMark().c_str());
+    RunResult run;
+    std::thread first([&] { run = RunUninstaller(L"--silent", installed.uninstallerPath); });
+    const bool stopped = WaitUntil([] { return PathExists(WalkStoppedMark()); }, 60000);
+    // The copy is killed in the middle of its delete, as a task kill ends it.
+    KillProcessesNamed(L"uninstaller_temp.exe");
+    first.join();
+    DeleteFileW(WalkStoppedMark().c_str());
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(run.exitCode, 1u);
+    const LineList lines = Lines(run.output);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "(!) Uninstall type: silent");
+    EXPECT_EQ(lines.back(), "<!> The temporary copy ended without telling its outcome (exit code 1): " +
+                                QuotedUtf8(TempCopy()));
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.uninstallerPath));
+}
+
+TEST_F(EndToEnd, ACopyThatCannotStartRemovesNothingAndEndsWith1)
+{
+    InstallSpec spec;
+    spec.uninstallerFrom = FaultsExe();
+    Installed installed = Install(spec);
+    ScopedEnvironment faults(L"VARN_TEST_FAULTS", L"no-copy-start");
+    RunResult run = RunUninstaller(L"--silent", installed.uninstallerPath);
+    EXPECT_EQ(run.exitCode, 1u);
+    const LineList lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_EQ(lines[0].rfind("<!> The temporary copy could not be started, ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(QuotedUtf8(TempCopy())), std::string::npos) << lines[0];
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.exePath));
+    EXPECT_TRUE(PathExists(installed.dataDir));
+}
+
+TEST_F(EndToEnd, TheCopysLinesReachTheConsoleTheFirstRunWasStartedFrom)
+{
+    Installed installed = Install({});
+    const LineList rows = RunAtCommandPrompt(Quoted(installed.uninstallerPath) + L" --silent", "(!) Successfully uninstalled!");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "(!) Uninstall type: silent"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "(!) Successfully uninstalled!"), rows.end());
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(installed.installDir); }, 30000));
 }
 
 namespace {
@@ -101,22 +158,25 @@ protected:
 };
 }
 
-TEST_F(SeamedSelfRemoval, HelpFromTheInstallFolderIsAnsweredByTheCopyWhichStays)
+TEST_F(SeamedSelfRemoval, HelpFromTheInstallFolderIsAnsweredByTheCopyWhichGoes)
 {
     InstallSpec spec;
     spec.uninstallerFrom = Seamed();
     Installed installed = Install(spec);
-    RunResult run = RunUninstaller(L"--help", installed.uninstallerPath);
-    EXPECT_EQ(run.exitCode, 0u);
-    ASSERT_TRUE(WaitUntil([] { return PathExists(TempCopy()); }, 10000));
-    // The copy has no console (its parent is the first run), so it shows the help in a message
-    // box; it never reaches the end-of-run routine, so nothing deletes it.
-    ASSERT_TRUE(WaitUntil([] { return FindWindowW(nullptr, L"Help") != nullptr; }, 10000));
+    // From a prompt: the copy's help reaches the prompt's console.
+    RunResult console = RunUninstaller(L"--help", installed.uninstallerPath);
+    EXPECT_EQ(console.exitCode, 0u);
+    EXPECT_EQ(Lines(console.output).front(), "Avalabile Parameters:");
+    // Started without a console (a double-click): the copy shows the help in a message box.
+    StartedProgram direct(installed.uninstallerPath, L"--help");
+    ASSERT_TRUE(WaitUntil([] { return FindWindowW(nullptr, L"Help") != nullptr; }, 20000));
     PostMessageW(FindWindowW(nullptr, L"Help"), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitUntil([] { return KillProcessesNamed(L"uninstaller_temp.exe") == 0; }, 10000));
-    EXPECT_TRUE(StartedCommandInterpreters().empty());
-    EXPECT_TRUE(PathExists(TempCopy()));
+    EXPECT_EQ(direct.Wait(20000), 0u);
+    // Either way the copy ends with the help, and deletes its own file as every copy does.
+    EXPECT_EQ(StartedCommandInterpreters().size(), 2u);
+    EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 30000));
     EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.exePath));
 }
 
 TEST_F(SeamedSelfRemoval, OnlyARunWithAutoDeleteDeletesItsOwnFile)

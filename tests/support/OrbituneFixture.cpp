@@ -88,36 +88,6 @@ void SetAttributes(const std::wstring& path, DWORD attributes)
     if (!SetFileAttributesW(LongName(path).c_str(), attributes)) Fail(L"Cannot set attributes of " + path);
 }
 
-// With an ID, the link carries it as PKEY_AppUserModel_ID, as a registered application's does
-// (Wine's property store keeps nothing; the file is the same either way there).
-void MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& appModelID = {})
-{
-    ComScope com;
-    ComPtr<IShellLinkW> link;
-    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid());
-    if (FAILED(hr)) Fail(L"Cannot create a shell link object", DWORD(hr));
-    link->SetPath(target.c_str());
-    link->SetWorkingDirectory(ExcludeTrailingBackslash(ExtractFilePath(target)).c_str());
-    link->SetDescription(AppName);
-    link->SetIconLocation(target.c_str(), 0);
-    if (!appModelID.empty()) {
-        static const PROPERTYKEY AppUserModelIDKey = {
-            {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
-        ComPtr<IPropertyStore> store = link.As<IPropertyStore>();
-        PROPVARIANT value;
-        if (!store || FAILED(InitPropVariantFromString(appModelID.c_str(), &value)))
-            Fail(L"Cannot set the ID of " + linkPath, DWORD(E_NOINTERFACE));
-        hr = store->SetValue(AppUserModelIDKey, value);
-        PropVariantClear(&value);
-        if (SUCCEEDED(hr)) hr = store->Commit();
-        if (FAILED(hr)) Fail(L"Cannot set the ID of " + linkPath, DWORD(hr));
-    }
-    ComPtr<IPersistFile> file = link.As<IPersistFile>();
-    if (!file) Fail(L"The shell link has no IPersistFile", DWORD(E_NOINTERFACE));
-    hr = file->Save(linkPath.c_str(), TRUE);
-    if (FAILED(hr)) Fail(L"Cannot save " + linkPath, DWORD(hr));
-}
-
 // The nested tree of the install folder: three levels below it, with protected entries.
 struct TreeFile { const wchar_t* path; DWORD attributes; };
 const TreeFile InstallTree[] = {
@@ -393,6 +363,37 @@ std::wstring CmdExe()
 }
 
 } // namespace
+
+// With an ID, the link carries it as PKEY_AppUserModel_ID, as a registered application's does
+// (Wine's property store keeps nothing; the file is the same either way there).
+void MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& appModelID)
+{
+    ComScope com;
+    ComPtr<IShellLinkW> link;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid());
+    if (FAILED(hr)) Fail(L"Cannot create a shell link object", DWORD(hr));
+    link->SetPath(target.c_str());
+    link->SetWorkingDirectory(ExcludeTrailingBackslash(ExtractFilePath(target)).c_str());
+    link->SetDescription(AppName);
+    link->SetIconLocation(target.c_str(), 0);
+    if (!appModelID.empty()) {
+        static const PROPERTYKEY AppUserModelIDKey = {
+            {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+        ComPtr<IPropertyStore> store = link.As<IPropertyStore>();
+        PROPVARIANT value;
+        if (!store || FAILED(InitPropVariantFromString(appModelID.c_str(), &value)))
+            Fail(L"Cannot set the ID of " + linkPath, DWORD(E_NOINTERFACE));
+        hr = store->SetValue(AppUserModelIDKey, value);
+        PropVariantClear(&value);
+        if (SUCCEEDED(hr)) hr = store->Commit();
+        if (FAILED(hr)) Fail(L"Cannot set the ID of " + linkPath, DWORD(hr));
+    }
+    ComPtr<IPersistFile> file = link.As<IPersistFile>();
+    if (!file) Fail(L"The shell link has no IPersistFile", DWORD(E_NOINTERFACE));
+    hr = file->Save(linkPath.c_str(), TRUE);
+    if (FAILED(hr)) Fail(L"Cannot save " + linkPath, DWORD(hr));
+}
+
 
 std::wstring BinDir()
 {

@@ -94,6 +94,9 @@ bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target);
 // target need not exist: a dangling link is not even listed by Windows calls. Returns true once
 // the link exists (seen from the Unix side through Wine's name of it).
 bool MakeFileLink(const std::wstring& link, const std::wstring& target);
+// Saves a shell link at linkPath that leads to target; with an ID it carries it as the
+// application's registration does. Raises std::runtime_error when it cannot.
+void MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& appModelID = {});
 // Writes a small file (and its folders); raises std::runtime_error when it cannot.
 void WriteFile(const std::wstring& path, const std::string& content);
 // The "\\?\" form of a plain full drive path ("C:\\..." without "/", "." or ".." parts), other paths

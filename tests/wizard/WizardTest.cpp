@@ -16,12 +16,6 @@ const std::wstring Title = L"Varn's Orbitune Uninstaller";
 constexpr DWORD kWindowTimeout = 30000;
 constexpr DWORD kRemovalTimeout = 60000;
 
-std::wstring TempCopy()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"uninstaller_temp.exe";
-}
 
 // The program as Explorer starts it: no console, this test as its parent.
 Driver::App Open(const std::wstring& args, const std::wstring& exe = UninstallerExe())
@@ -32,14 +26,18 @@ Driver::App Open(const std::wstring& args, const std::wstring& exe = Uninstaller
 }
 
 // Started from the install folder, the program hands over to its copy in the temporary folder,
-// which shows the window.
-Driver::App OpenFromInstallFolder(const Installed& installed)
+// which shows the window; the first run waits for the copy and ends with its outcome.
+struct HandedOver {
+    Driver::App first;
+    Driver::App copy;
+};
+
+HandedOver OpenFromInstallFolder(const Installed& installed)
 {
     Driver::App first = Driver::App::Start(installed.uninstallerPath, L"--language en");
-    EXPECT_EQ(first.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
     Driver::App copy = Driver::App::Attach(L"uninstaller_temp.exe", kWindowTimeout);
     copy.WaitWindow(Title, kWindowTimeout);
-    return copy;
+    return {std::move(first), std::move(copy)};
 }
 
 // Tab until element has the focus; false when a round of the window's tab stops did not reach it.
@@ -84,7 +82,8 @@ using Wizard = EndToEnd;
 TEST_F(Wizard, FromTheInstallFolderWelcomeUninstallSuccessClose)
 {
     Installed installed = Install({});
-    Driver::App app = OpenFromInstallFolder(installed);
+    HandedOver run = OpenFromInstallFolder(installed);
+    Driver::App& app = run.copy;
 
     app.Find(L"Welcome to the Varn's Orbitune uninstaller", ROLE_SYSTEM_STATICTEXT);
     Driver::Element box = app.Find(L"Remove program settings and data", ROLE_SYSTEM_CHECKBUTTON);
@@ -100,6 +99,10 @@ TEST_F(Wizard, FromTheInstallFolderWelcomeUninstallSuccessClose)
     EXPECT_FALSE(app.FindNow(By::Name(L"Language", ROLE_SYSTEM_PUSHBUTTON)).Valid());
     close.Click();
     EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+    // The run the person started ends with the outcome of the removal, once it is known.
+    EXPECT_EQ(run.first.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+    EXPECT_FALSE(RecordExists(installed.hive));
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(installed.installDir); }, 30000));
     ExpectRemoved(installed, false);
     // The copy deletes itself a few seconds after it ended.
     EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 20000));
@@ -198,6 +201,9 @@ TEST_F(Wizard, AFileHeldOpenEndsOnTheErrorPageWithOne)
     close.Click();
     EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
     EXPECT_TRUE(PathExists(held));
+    // The entry stays in the list of installed apps, with the program files that run it.
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.uninstallerPath));
 }
 
 // A shortcut that cannot be deleted fails step 1: the error is reported, the ticks wait while the
@@ -222,8 +228,9 @@ TEST_F(Wizard, AFailedStep1IsReportedAndTheRunGoesOnToTheErrorPage)
     app.Find(By::Prefix(L"The uninstallation process has failed", ROLE_SYSTEM_STATICTEXT));
     close.Click();
     EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
-    EXPECT_FALSE(PathExists(installed.installDir));
-    EXPECT_FALSE(RecordExists(installed.hive));
+    // What stays (the shortcut) keeps the record, so the removal can be run again.
+    EXPECT_FALSE(PathExists(installed.installDir + L"\\readme.txt"));
+    EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.desktopLink));
 }
 
@@ -396,4 +403,103 @@ TEST_F(Wizard, At150PercentEverythingIsOneAndAHalfTimesItsSizeAndClicksStillLand
     WaitForResult(app).Click();
     EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
     ExpectRemoved(installed, false);
+}
+
+namespace {
+}
+
+TEST_F(Wizard, ASecondWizardBringsTheRunningRemovalsWindowBackAndEndsWithOne)
+{
+    Installed installed = Install({});
+    Driver::App first = Open(L"");
+    const HWND window = first.Window();
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(Driver::WaitFor([&] { return IsIconic(window) != FALSE; }));
+    Driver::App second = Driver::App::Start(UninstallerExe(), L"--language en");
+    EXPECT_EQ(second.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
+    EXPECT_TRUE(Driver::WaitFor([&] { return !IsIconic(window) && GetForegroundWindow() == window; }))
+        << "iconic " << IsIconic(window) << ", foreground " << GetForegroundWindow();
+    ExpectUntouched(installed);
+    first.Close();
+    EXPECT_EQ(first.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
+}
+
+TEST_F(Wizard, AWorkerThatCannotStartEndsOnTheErrorPageWithTheRecordKept)
+{
+    Installed installed = Install({});
+    ScopedEnvironment faults(L"VARN_TEST_FAULTS", L"no-worker");
+    Driver::App app = Open(L"--start", FaultsExe());
+    Driver::Element close = WaitForResult(app);
+    app.Find(By::Prefix(L"The uninstallation process has failed", ROLE_SYSTEM_STATICTEXT));
+    close.Click();
+    EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.exePath));
+    EXPECT_TRUE(PathExists(installed.dataDir));
+}
+
+TEST_F(Wizard, ASlideThatCannotStartShowsThePageAtOnce)
+{
+    for (const wchar_t* fault : {L"slide-throws", L"slide-stays"}) {
+        SCOPED_TRACE(Platform::ToUtf8(fault));
+        RemoveEverything();
+        Installed installed = Install({});
+        ScopedEnvironment faults(L"VARN_TEST_FAULTS", fault);
+        Driver::App app = Open(L"", FaultsExe());
+        app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON).Click();
+        Driver::Element close = WaitForResult(app);
+        app.Find(By::Name(Platform::FromUtf8(SuccessTitle), ROLE_SYSTEM_STATICTEXT));
+        close.Click();
+        EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+        ExpectRemoved(installed, false);
+    }
+}
+
+TEST_F(Wizard, AnOrbituneRunningFromAnotherFolderNeitherWaitsNorIsEnded)
+{
+    Installed installed = Install({});
+    const std::wstring elsewhere = installed.neighbourDir + L" Copy\\Orbitune.exe";
+    WriteFile(elsewhere, "");
+    ASSERT_TRUE(CopyFileW(installed.exePath.c_str(), elsewhere.c_str(), FALSE));
+    const DWORD pid = StartStandIn(elsewhere);
+    ASSERT_NE(pid, 0u);
+    Driver::App app = Open(L"--start");
+    Driver::Element close = WaitForResult(app);
+    app.Find(By::Name(Platform::FromUtf8(SuccessTitle), ROLE_SYSTEM_STATICTEXT));
+    close.Click();
+    EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+    ExpectRemoved(installed, false);
+    EXPECT_TRUE(IsProcessAlive(pid));
+    KillProcessesNamed(L"Orbitune.exe");
+    DeleteFileW(elsewhere.c_str());
+    RemoveDirectoryW((installed.neighbourDir + L" Copy").c_str());
+}
+
+// A logoff or shutdown while the files are deleted: the window asks the session to wait, and the
+// run ends with its true outcome.
+TEST_F(Wizard, ASessionThatEndsDuringTheDeleteIsAskedToWait)
+{
+    Installed installed = Install({});
+    ASSERT_TRUE(WriteManyFiles(installed.installDir + L"\\many", 20, 10, 100));
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"wizard-session-end.log";
+    DeleteFileW(log.c_str());
+    Driver::App app = Open(L"--start --log " + Quoted(log));
+    const HWND window = app.Window();
+    Driver::Element progress = app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
+    ASSERT_TRUE(progress.WaitValue(L"33%", Driver::Text::Exact, kRemovalTimeout)) << progress.Value();
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer));
+    EXPECT_EQ(answer, 0u) << "the session may not end while the files are deleted";
+    Driver::Element close = WaitForResult(app);
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer));
+    EXPECT_NE(answer, 0u) << "once the removal has ended, the session may end";
+    // The session ends: the outcome is written before the process goes with it.
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+    EXPECT_NE(ReadWholeFile(log).find("Exit code 0: uninstalled"), std::string::npos) << ReadWholeFile(log);
+    close.Click();
+    EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+    ExpectRemoved(installed, false);
+    DeleteFileW(log.c_str());
 }
