@@ -13,6 +13,7 @@
 #include "Runtime.h"
 #include "Strings.h"
 #include "Varn.Console.h"
+#include "Varn.Files.h"
 #include "Varn.Windows.h"
 
 namespace Handover {
@@ -80,9 +81,13 @@ void PassMessages()
 }
 }
 
-void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, const std::wstring& folder)
+void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, const std::wstring& folder, FileHandle held)
 {
-    auto cannot = [&copy](const std::wstring& reason) -> void {
+    auto cannot = [&copy, &folder, &held](const std::wstring& reason) -> void {
+        // The copy that was written for nothing goes again, with its folder of its own.
+        held.Reset();
+        DeleteFileW(Varn::Files::ToLongPath(copy).c_str());
+        if (MainUnit::IsPrivateCopyFolder(folder)) RemoveDirectoryW(Varn::Files::ToLongPath(folder).c_str());
         SayHere(L"<!> The temporary copy could not be started, " + reason + L": " + Quote(copy));
         EndHere(1, L"not uninstalled, the temporary copy could not be started");
     };
@@ -113,7 +118,9 @@ void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, co
     const DWORD error =
         Varn::Windows::StartProgram(copy, command, folder, {client.Get(), self.Get(), stop.Get()}, 0, &processRaw);
     KernelHandle process(processRaw);
-    // The copy holds its own ends now: the pipe reports its end when the copy's end closes.
+    // The copy runs from its file now; and it holds its own ends: the pipe reports its end when
+    // the copy's end closes.
+    held.Reset();
     client.Reset();
     self.Reset();
     if (error) cannot(SysErrorMessage(error));

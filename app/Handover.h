@@ -14,6 +14,7 @@
 // run that merely claims to be a copy finds no such handles and is treated as any other run.
 #pragma once
 #include <string>
+#include "Handles.h"
 
 namespace Handover {
 
@@ -22,7 +23,9 @@ namespace Handover {
 // Starts the copy at path in folder with the given parameters (this run's, passed on) and waits
 // for it, passing its console lines on, then ends the process with the copy's outcome: 1 with a
 // "<!> " line when the copy cannot be started or ends without telling its outcome. Never returns.
-[[noreturn]] void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, const std::wstring& folder);
+// held, the copy's file opened without write sharing, is let go once the copy has started.
+[[noreturn]] void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, const std::wstring& folder,
+                                 Platform::FileHandle held);
 
 // ---- the copy ----
 

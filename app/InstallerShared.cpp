@@ -132,10 +132,45 @@ void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TIn
     }
 }
 
+std::wstring RestartCommandLine(const std::wstring& extra)
+{
+    // What the restart is told first, then this run's parameters less what that replaces: a run
+    // restarted again carries "--force" and "--alluser" once, and the newest "--language" wins.
+    std::vector<std::wstring> front;
+    for (size_t start = 0; start < extra.size();) {
+        const size_t blank = extra.find(L' ', start);
+        const size_t end = blank == std::wstring::npos ? extra.size() : blank;
+        if (end > start) front.push_back(extra.substr(start, end - start));
+        start = end + 1;
+    }
+    front.push_back(L"--force");
+    auto named = [](const std::wstring& p) { return p.size() >= 3 && p[0] == L'-' && p[1] == L'-' ? AsciiLower(p.substr(2)) : std::wstring(); };
+    auto inFront = [&](const std::wstring& name) {
+        return std::any_of(front.begin(), front.end(), [&](const std::wstring& p) { return named(p) == name; });
+    };
+    const std::vector<std::wstring> old = Varn::Windows::RestartParameters(ValueOptions());
+    for (size_t i = 0; i < old.size(); ++i) {
+        const std::wstring name = named(old[i]);
+        const bool takesValue = std::find(ValueOptions().begin(), ValueOptions().end(), name) != ValueOptions().end();
+        if (!name.empty() && inFront(name)) {
+            if (takesValue) ++i;
+            continue;
+        }
+        front.push_back(old[i]);
+        if (takesValue && i + 1 < old.size()) front.push_back(old[++i]);
+    }
+    return Varn::Windows::QuoteParameters(front);
+}
+
+const std::vector<std::wstring>& ValueOptions()
+{
+    static const std::vector<std::wstring> options = {L"language", L"log"};
+    return options;
+}
+
 void Relaunch(std::wstring extra, bool elevated)
 {
-    if (!extra.empty()) extra += L' ';
-    std::wstring commandLine = extra + L"--force " + Varn::Windows::ReassembleParameters();
+    const std::wstring commandLine = RestartCommandLine(extra);
     const int code = elevated ? 3 : 4;
     if (!Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"")) {
         const DWORD error = GetLastError();

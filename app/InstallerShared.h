@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <windows.h>
 #include "Quen.Dialogs.h"
 #include "Varn.Windows.h"
@@ -29,6 +30,12 @@ struct TPreviousInstall {
 std::wstring UninstallKeyPath(const std::wstring& name);
 HKEY InstallRootKey(bool userInstall);
 void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope);
+
+// The options whose next parameter is their value, whatever it looks like (lower case, no "--").
+const std::vector<std::wstring>& ValueOptions();
+// The parameters of a restart: extra (blank-separated options) and "--force" in front of this
+// run's parameters, without the ones that extra or "--force" replaces.
+std::wstring RestartCommandLine(const std::wstring& extra);
 
 // Starts the program again with extra in front of this run's parameters and "--force", then ends
 // this run at once (code 3 elevated, 4 otherwise): the new run waits for the removal lock this

@@ -1,9 +1,13 @@
+#define _CRT_RAND_S
 #include "MainUnit.h"
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <windows.h>
+#include <sddl.h>
 #include <cmath>
+#include <cstdlib>
+#include <cwchar>
 #include "Application.h"
 #include "Errors.h"
 #include "Graphics.h"
@@ -185,7 +189,7 @@ void StartRunLog()
     RewriteLogOption(index, &path);
     Log().Request(path);
     LogLine(std::wstring(InstallerConfig::AppName) + L" Uninstaller " + ProgramVersion() + L" started: " +
-            Quote(ExeName()) + L" " + Varn::Windows::ReassembleParameters());
+            Quote(ExeName()) + L" " + Varn::Windows::ReassembleParameters(InstallerShared::ValueOptions()));
 }
 
 void TellLogProblem()
@@ -748,6 +752,94 @@ std::wstring TempFolderProblem(const std::wstring& folder)
 }
 }
 
+namespace {
+// An elevated run's copy goes into a fresh folder of its own under the system's temporary folder,
+// made with a descriptor that lets only the system and administrators in: a copy in the user's
+// %TEMP% could be replaced by anything running with the user's rights between the copy and its
+// start, and would then run with administrator rights.
+const wchar_t* const PrivateCopyPrefix = L"varn-orbitune-";
+const wchar_t* const PrivateCopySecurity = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+std::wstring SystemTempFolder()
+{
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    return IncludeTrailingBackslash(n && n < MAX_PATH ? std::wstring(windows, n) : std::wstring(L"C:\\Windows")) + L"Temp\\";
+}
+
+std::wstring MakePrivateCopyFolder()
+{
+    LocalMemory descriptor = PrivateCopyFolderSecurity();
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
+    for (int attempt = 0;; ++attempt) {
+        unsigned int a = 0, b = 0;
+        rand_s(&a);
+        rand_s(&b);
+        wchar_t name[32];
+        swprintf(name, 32, L"%08x%08x", a, b);
+        const std::wstring folder = SystemTempFolder() + PrivateCopyPrefix + name;
+        // Made with its descriptor, never given one afterwards: there is no moment it is open.
+        if (CreateDirectoryW(Varn::Files::ToLongPath(folder).c_str(), &attributes)) return folder + L"\\";
+        if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 8) RaiseLastOSError(GetLastError(), folder);
+    }
+}
+
+// The copy is written from the program's bytes, not copied with its streams: a downloaded
+// program's Zone.Identifier would make Windows warn before starting the copy, in a silent run
+// too. The file is new (never an old one that somebody left there), and it is handed back
+// opened for reading without write sharing, so nothing changes it until the copy has started.
+FileHandle WriteCopy(const std::wstring& source, const std::wstring& copy)
+{
+    FileHandle from(CreateFileW(Varn::Files::ToLongPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!from) RaiseLastOSError(GetLastError(), source);
+    const std::wstring longCopy = Varn::Files::ToLongPath(copy);
+    {
+        FileHandle to(CreateFileW(longCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!to) RaiseLastOSError(GetLastError(), copy);
+        std::vector<char> buffer(1 << 20);
+        for (DWORD got = 0;;) {
+            if (!ReadFile(from.Get(), buffer.data(), DWORD(buffer.size()), &got, nullptr)) RaiseLastOSError(GetLastError(), source);
+            if (got == 0) break;
+            DWORD written = 0;
+            if (!WriteFile(to.Get(), buffer.data(), got, &written, nullptr) || written != got)
+                RaiseLastOSError(GetLastError(), copy);
+        }
+    }
+    FileHandle held(CreateFileW(longCopy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!held) RaiseLastOSError(GetLastError(), copy);
+    return held;
+}
+
+// A copy that ended with an earlier run may still be in the user's temporary folder.
+void RemoveOldCopy(const std::wstring& copy)
+{
+    const std::wstring longCopy = Varn::Files::ToLongPath(copy);
+    const DWORD old = GetFileAttributesW(longCopy.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES) return;
+    // One left read-only must not block every later run.
+    if (old & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longCopy.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(longCopy.c_str())) RaiseLastOSError(GetLastError(), copy);
+}
+}
+
+LocalMemory PrivateCopyFolderSecurity()
+{
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateCopySecurity, SDDL_REVISION_1, &raw, nullptr))
+        RaiseLastOSError(GetLastError());
+    return LocalMemory(raw);
+}
+
+bool IsPrivateCopyFolder(const std::wstring& folder)
+{
+    const std::wstring normal = Varn::Files::NormaliseFolderPath(folder);
+    const std::wstring parent = Varn::Files::NormaliseFolderPath(SystemTempFolder());
+    return !normal.empty() && SameText(ExcludeTrailingBackslash(ExtractFilePath(normal)), parent) &&
+           StartsWith(AsciiLower(ExtractFileName(normal)), PrivateCopyPrefix);
+}
+
 void RunFromTempCopy()
 {
     std::wstring self = ExeName();
@@ -755,25 +847,24 @@ void RunFromTempCopy()
     // also a copy in a folder below it: step 2 would delete the folder around the running file.
     if (AppInfo.InstallPath.empty() || !Varn::Files::IsSameOrInside(ExtractFilePath(self), AppInfo.InstallPath))
         return;
-    std::wstring tempFolder = Varn::Files::ExpandPath(L"%TEMP%\\");
-    // Without a usable temporary folder the run stops before anything is deleted.
-    if (const std::wstring problem = TempFolderProblem(tempFolder); !problem.empty())
-        InstallerShared::FatalError(L"No usable temporary folder for the uninstaller's copy, " + problem + L": " +
-                                        Quote(ExcludeTrailingBackslash(tempFolder)),
-                                    1);
-    std::wstring temp = tempFolder + InstallerConfig::TempCopyName;
-    const std::wstring longTemp = Varn::Files::ToLongPath(temp);
-    // A copy left read-only by an earlier run must not block every later one.
-    if (DWORD old = GetFileAttributesW(longTemp.c_str()); old != INVALID_FILE_ATTRIBUTES) {
-        if (old & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(longTemp.c_str())) RaiseLastOSError(GetLastError(), temp);
+    std::wstring folder;
+    if (IsElevated) {
+        folder = MakePrivateCopyFolder();
+    } else {
+        folder = Varn::Files::ExpandPath(L"%TEMP%\\");
+        // Without a usable temporary folder the run stops before anything is deleted.
+        if (const std::wstring problem = TempFolderProblem(folder); !problem.empty())
+            InstallerShared::FatalError(L"No usable temporary folder for the uninstaller's copy, " + problem + L": " +
+                                            Quote(ExcludeTrailingBackslash(folder)),
+                                        1);
     }
-    if (!CopyFileW(Varn::Files::ToLongPath(self).c_str(), longTemp.c_str(), TRUE)) RaiseLastOSError(GetLastError(), temp);
-    // The copy takes the attributes of its source; the delayed delete cannot remove a read-only file.
-    SetFileAttributesW(longTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const std::wstring copy = folder + InstallerConfig::TempCopyName;
+    if (!IsElevated) RemoveOldCopy(copy);
+    FileHandle held = WriteCopy(self, copy);
     TellLogProblem();
     // This run waits for the copy and ends with its outcome; it holds the removal lock for it.
-    Handover::RunCopyAndWait(temp, Varn::Windows::ReassembleParameters(), tempFolder);
+    Handover::RunCopyAndWait(copy, Varn::Windows::ReassembleParameters(InstallerShared::ValueOptions()), folder,
+                             std::move(held));
 }
 
 namespace {
@@ -782,11 +873,23 @@ bool InWindowCloseQuery = false;
 
 void StartDelayedSelfDelete()
 {
-    // The path reaches cmd through a variable of its environment, never as command text:
-    // cmd would expand "%" sequences in a path written into the command.
-    SetEnvironmentVariableW(L"VARN_UNINSTALLER_FILE", ExeName().c_str());
-    Varn::Windows::ShellRun(L"cmd", false, L"/c \"timeout /t 3 && del \"%VARN_UNINSTALLER_FILE%\"\"", false,
-                            Varn::Files::ExpandPath(L"%SYSTEMROOT%"));
+    // The paths reach cmd through variables of its environment, never as command text: cmd would
+    // expand "%" sequences in a path written into the command (and "!" ones without /v:off).
+    const std::wstring self = ExeName();
+    SetEnvironmentVariableW(L"VARN_UNINSTALLER_FILE", self.c_str());
+    const std::wstring system = Varn::Windows::SystemFolder();
+    // Tried again until the file is gone, about once a second for about 30 seconds: this
+    // process may take a while to end, and one try after a fixed wait would leave the copy.
+    std::wstring command = L"\"" + system + L"\\cmd.exe\" /d /q /v:off /c \"(for /l %n in (1,1,30) do (if exist "
+                           L"\"%VARN_UNINSTALLER_FILE%\" (del /f /q \"%VARN_UNINSTALLER_FILE%\" >nul 2>&1 & if exist "
+                           L"\"%VARN_UNINSTALLER_FILE%\" \"" + system + L"\\timeout.exe\" /t 1 /nobreak >nul)))";
+    // A copy in a folder of its own takes the folder with it (only once it is empty).
+    if (const std::wstring folder = ExcludeTrailingBackslash(ExtractFilePath(self)); IsPrivateCopyFolder(folder)) {
+        SetEnvironmentVariableW(L"VARN_UNINSTALLER_FOLDER", folder.c_str());
+        command += L" & rd \"%VARN_UNINSTALLER_FOLDER%\" >nul 2>&1";
+    }
+    command += L"\"";
+    Varn::Windows::StartProgram(system + L"\\cmd.exe", command, system, {}, CREATE_NO_WINDOW);
 }
 }
 

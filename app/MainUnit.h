@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Handles.h"
 #include "Quen.Forms.h"
 #include "Varn.Languages.h"
 #include "Varn.Windows.h"
@@ -130,7 +131,15 @@ bool IsAppRunning();
 // Takes the lock that lets one removal run at a time; a second removal ends here with 1. A copy
 // that a run from the install folder started runs under that run's lock.
 void TakeRemovalLock();
+// Started from the install folder, the run writes its temporary copy (into the user's %TEMP%, or
+// in an elevated run into a fresh folder under the system's temporary folder that only
+// administrators can write), starts it and ends with its outcome. Returns otherwise.
 void RunFromTempCopy();
+// The folder is one of those fresh folders of an elevated run's copy.
+bool IsPrivateCopyFolder(const std::wstring& folder);
+// The security descriptor such a folder is made with: owned by the administrators, open to the
+// system and the administrators only, nothing inherited from the folder above.
+Platform::LocalMemory PrivateCopyFolderSecurity();
 void FinishRun();
 void FinishIfAutoClose();
 // The last thing of every way out, after the outcome is told: a copy whose removal succeeded

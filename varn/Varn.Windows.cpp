@@ -86,24 +86,68 @@ std::wstring GetParameter(int index)
     return p;
 }
 
-std::wstring ReassembleParameters()
+std::wstring QuoteParameters(const std::vector<std::wstring>& parameters)
 {
-    std::wstring result;
-    int count = ParamCount();
+    std::wstring line;
+    for (const std::wstring& p : parameters) {
+        if (!line.empty()) line += L' ';
+        if (!p.empty() && p.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+            line += p;
+            continue;
+        }
+        // Inside quotes a run of backslashes is literal unless a quote follows it: then each
+        // backslash is doubled and the quote escaped, as also before the closing quote.
+        line += L'"';
+        size_t backslashes = 0;
+        for (wchar_t c : p) {
+            if (c == L'\\') {
+                ++backslashes;
+                continue;
+            }
+            if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
+            else line.append(backslashes, L'\\');
+            backslashes = 0;
+            line += c;
+        }
+        line.append(backslashes * 2, L'\\');
+        line += L'"';
+    }
+    return line;
+}
+
+std::vector<std::wstring> RestartParameters(const std::vector<std::wstring>& valueOptions)
+{
+    std::vector<std::wstring> result;
+    const int count = ParamCount();
+    bool value = false;   // this parameter is the value of the option before it
     for (int i = 1; i <= count; ++i) {
-        std::wstring p = GetParameter(i);
-        if (p.find(L' ') != std::wstring::npos) p = L"\"" + p + L"\"";
-        result += p;
-        if (i < count) result += L' ';
+        std::wstring p = ParamStr(i);
+        if (!value && p.size() >= 2 && p[0] == L'/' && p[1] == L'-') p[0] = L'-';
+        const bool option = !value && p.size() >= 3 && p[0] == L'-' && p[1] == L'-';
+        value = option && std::find(valueOptions.begin(), valueOptions.end(), AsciiLower(p.substr(2))) != valueOptions.end();
+        result.push_back(std::move(p));
     }
     return result;
 }
 
+std::wstring ReassembleParameters(const std::vector<std::wstring>& valueOptions)
+{
+    return QuoteParameters(RestartParameters(valueOptions));
+}
+
+std::wstring SystemFolder()
+{
+    wchar_t buffer[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    return n && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"C:\\Windows\\System32");
+}
+
 static void RunTaskKill(int32_t pid, bool force)
 {
-    std::wstring params = L"/PID \"" + std::to_wstring(pid) + L"\"";
-    if (force) params += L" /F";
-    System().ShellExecuteProc(nullptr, L"open", L"taskkill", params.c_str(), nullptr, SW_HIDE);
+    const std::wstring program = SystemFolder() + L"\\taskkill.exe";
+    std::wstring command = L"\"" + program + L"\" /PID \"" + std::to_wstring(pid) + L"\"";
+    if (force) command += L" /F";
+    StartProgram(program, command, SystemFolder(), {}, CREATE_NO_WINDOW);
 }
 
 void TProcess::CloseProcess() const { RunTaskKill(PID, false); }

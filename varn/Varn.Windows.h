@@ -41,6 +41,10 @@ struct TProcess {
 };
 
 bool IsUserAdmin();
+// The system's own folder of programs (System32), no trailing backslash. The programs this one
+// starts (cmd, timeout, taskkill) are started from there by their full path, and in it: a
+// program of that name in the working folder or on PATH is never taken instead.
+std::wstring SystemFolder();
 // Starts file with commandLine (which begins with the program's name, as the started program
 // reads it) in folder, handing it exactly the handles in inherited and no other. 0 when it
 // started, otherwise the Win32 error; process receives the new process when given.
@@ -51,8 +55,16 @@ bool ShellRun(const std::wstring& file, bool shown, const std::wstring& paramete
               const std::wstring& folder);
 // Parameter i (1-based) with a leading "/" turned into "-"; empty past the last one.
 std::wstring GetParameter(int index);
-// The own parameters as one command-line text, those holding a blank between double quotes.
-std::wstring ReassembleParameters();
+// One command-line text that the started program reads back (by CommandLineToArgvW's rules) as
+// exactly these parameters: blanks, tabs, empty values, quotes and backslashes before a quote
+// included.
+std::wstring QuoteParameters(const std::vector<std::wstring>& parameters);
+// This run's parameters as a restart gets them: an option name written with a leading slash
+// ("/-silent") as "--silent"; every other parameter as it was given, the value after each option
+// named in valueOptions (lower case, without "--") included, whatever it looks like.
+std::vector<std::wstring> RestartParameters(const std::vector<std::wstring>& valueOptions = {});
+// QuoteParameters(RestartParameters(valueOptions)).
+std::wstring ReassembleParameters(const std::vector<std::wstring>& valueOptions = {});
 // Every process of the snapshot, in its order. FileName is read (with the least access that
 // names an executable, never the right to read a process's memory) only for the processes whose
 // Module is pathsOf, letter case ignored: a list of the whole system opens no process.

@@ -223,3 +223,40 @@ TEST_F(Steps, TheRunningInstanceIsTheOneFromTheInstallFolder)
     DeleteFileW(elsewhere.c_str());
     RemoveDirectoryW(folder.c_str());
 }
+
+// An elevated run's copy is made in a folder that only the system and the administrators may
+// write, owned by the administrators, with nothing inherited from the folder above: read back
+// from the descriptor the folder is made with (Wine keeps none on disk).
+TEST(PrivateCopyFolder, OnlyTheSystemAndTheAdministratorsMayWriteIt)
+{
+    Platform::LocalMemory descriptor = PrivateCopyFolderSecurity();
+    ASSERT_TRUE(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor.Get(), &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    ASSERT_TRUE(GetSecurityDescriptorOwner(descriptor.Get(), &owner, &defaulted));
+    BYTE administrators[SECURITY_MAX_SID_SIZE], system[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+    size = sizeof system;
+    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size));
+    EXPECT_TRUE(owner && EqualSid(owner, administrators));
+    BOOL present = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl);
+    ACL_SIZE_INFORMATION info{};
+    ASSERT_TRUE(GetAclInformation(dacl, &info, sizeof info, AclSizeInformation));
+    ASSERT_EQ(info.AceCount, 2u);
+    for (DWORD i = 0; i < info.AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        PSID who = &ace->SidStart;
+        EXPECT_TRUE(EqualSid(who, system) || EqualSid(who, administrators)) << i;
+        EXPECT_EQ(ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+    }
+}

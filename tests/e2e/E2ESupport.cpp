@@ -17,12 +17,49 @@ std::wstring WalkStoppedMark()
     return std::wstring(temp) + L"varn-walk-stopped.txt";
 }
 
-std::wstring TempCopy()
+std::wstring UserTempCopy()
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     return std::wstring(temp) + L"uninstaller_temp.exe";
 }
+
+std::vector<std::wstring> PrivateCopyFolders()
+{
+    wchar_t windows[MAX_PATH];
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring parent = std::wstring(windows) + L"\\Temp\\";
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW data;
+    Platform::FindHandle find(FindFirstFileW((parent + L"varn-orbitune-*").c_str(), &data));
+    if (!find) return folders;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(parent + data.cFileName);
+    } while (FindNextFileW(find.Get(), &data));
+    return folders;
+}
+
+std::wstring TempCopy()
+{
+    for (const std::wstring& folder : PrivateCopyFolders())
+        if (Fixture::PathExists(folder + L"\\uninstaller_temp.exe")) return folder + L"\\uninstaller_temp.exe";
+    return UserTempCopy();
+}
+
+bool IsPrivateCopy(const std::string& path)
+{
+    wchar_t windows[MAX_PATH];
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::string prefix = Platform::ToUtf8(std::wstring(windows) + L"\\Temp\\varn-orbitune-");
+    const std::string name = "\\uninstaller_temp.exe";
+    return path.size() == prefix.size() + 16 + name.size() && _strnicmp(path.c_str(), prefix.c_str(), prefix.size()) == 0 &&
+           path.substr(prefix.size() + 16) == name &&
+           path.substr(prefix.size(), 16).find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool TempCopyLeft() { return Fixture::PathExists(UserTempCopy()) || !PrivateCopyFolders().empty(); }
+
+std::wstring SeamedExe() { return Fixture::BinDir() + L"\\uninstaller_seamed.exe"; }
 
 std::vector<std::string> Lines(const std::string& output)
 {

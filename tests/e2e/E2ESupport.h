@@ -12,8 +12,20 @@ extern const LineList SilentSuccess;
 // The build's program with test faults (VARN_TEST_FAULTS), and the file its stopped walk writes.
 std::wstring FaultsExe();
 std::wstring WalkStoppedMark();
-// Where a run from the install folder puts its temporary copy: %TEMP%\uninstaller_temp.exe.
+// Where a run from the install folder puts its temporary copy: an elevated run (every run under
+// Wine but the seamed program's) into a fresh folder "varn-orbitune-<random>" of the system's
+// temporary folder, a run without the rights into %TEMP%. The copy that is there now, else the
+// %TEMP% one; and whether any copy or copy folder is left.
 std::wstring TempCopy();
+std::wstring UserTempCopy();
+bool TempCopyLeft();
+// The path (UTF-8, as a log or a console line shows it) is a copy in such a fresh folder.
+bool IsPrivateCopy(const std::string& path);
+// The fresh folders of elevated runs' copies that are there now.
+std::vector<std::wstring> PrivateCopyFolders();
+// The seamed program: a standard user's run (not elevated, all-users records read-only, "runas"
+// recorded instead of shown).
+std::wstring SeamedExe();
 
 std::vector<std::string> Lines(const std::string& output);
 std::wstring Quoted(const std::wstring& path);

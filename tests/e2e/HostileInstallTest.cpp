@@ -176,9 +176,13 @@ TEST_F(EndToEnd, AnUncaughtErrorInASilentRunIsReportedOnTheConsole)
     EXPECT_EQ(direct.output, "");
 }
 
+// A run without administrator rights puts its copy into the user's %TEMP%; an elevated run never
+// does, so an old copy there is none of its business.
 TEST_F(EndToEnd, ATempCopyThatCannotBeReplacedEndsTheRunWithAnError)
 {
-    Installed installed = Install({});
+    InstallSpec spec;
+    spec.uninstallerFrom = SeamedExe();
+    Installed installed = Install(spec);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring copy = std::wstring(temp) + L"uninstaller_temp.exe";
@@ -194,4 +198,12 @@ TEST_F(EndToEnd, ATempCopyThatCannotBeReplacedEndsTheRunWithAnError)
     EXPECT_EQ(lines[0].rfind("<!> ", 0), 0u);
     EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.installDir));
+    // The elevated run does not look there.
+    HANDLE again = CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    RunResult elevated = RunUninstaller(L"--silent", UninstallerExe());
+    CloseHandle(again);
+    EXPECT_EQ(elevated.exitCode, 0u);
+    EXPECT_EQ(Lines(elevated.output), SilentSuccess);
+    DeleteFileW(copy.c_str());
 }

@@ -189,10 +189,13 @@ TEST_F(HostileTrees, NoUsableTemporaryFolderStopsTheRunBeforeAnythingIsDeleted)
          "it lies inside the install folder"},
         {"a relative path", [](const Installed&) { return std::wstring(L"temp"); }, "it is not a full path"},
     };
+    // Only a run without administrator rights puts its copy into %TEMP%.
+    InstallSpec spec;
+    spec.uninstallerFrom = SeamedExe();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveEverything();
-        Installed installed = Install({});
+        Installed installed = Install(spec);
         const std::wstring temp = c.temp(installed);
         const std::wstring log = LogFile();
         RunResult run;

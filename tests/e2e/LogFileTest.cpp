@@ -114,24 +114,29 @@ TEST_F(LogFile, TheTemporaryCopyAppendsToTheSameFile)
     ASSERT_FALSE(firstRun.empty());
     EXPECT_EQ(firstRun.front(), "Varn's Orbitune Uninstaller 1.0.0.0 started: " + QuotedUtf8(installed.uninstallerPath) +
                                     " --silent --log " + ToUtf8(LogPath));
-    // The first run waits for the copy and ends with its outcome, after it.
+    // The first run waits for the copy and ends with its outcome, after it. The copy of this
+    // elevated run lies in a fresh folder of its own.
+    ASSERT_FALSE(copy.empty());
+    const std::string started = "Varn's Orbitune Uninstaller 1.0.0.0 started: \"";
+    ASSERT_EQ(copy.front().rfind(started, 0), 0u) << copy.front();
+    const size_t end = copy.front().find('"', started.size());
+    ASSERT_NE(end, std::string::npos);
+    const std::string copyPath = copy.front().substr(started.size(), end - started.size());
+    EXPECT_TRUE(IsPrivateCopy(copyPath)) << copyPath;
+    EXPECT_EQ(copy.front().substr(end), "\" --auto-delete --silent --log " + ToUtf8(LogPath));
     ASSERT_GE(firstRun.size(), 2u);
-    EXPECT_EQ(firstRun[firstRun.size() - 2],
-              "Handed over to the temporary copy " + QuotedUtf8(TempCopy()) + ", waiting for its outcome");
+    EXPECT_EQ(Platform::AsciiLower(Platform::FromUtf8(firstRun[firstRun.size() - 2])),
+              Platform::AsciiLower(Platform::FromUtf8("Handed over to the temporary copy \"" + copyPath + "\", waiting for its outcome")));
     EXPECT_EQ(firstRun.back(), "Exit code 0: uninstalled (told by the temporary copy)");
     EXPECT_EQ(entries.back().pid, first);
-    ASSERT_FALSE(copy.empty());
     EXPECT_EQ(copy.back(), "Exit code 0: uninstalled");
-    ASSERT_FALSE(copy.empty());
-    EXPECT_EQ(copy.front(), "Varn's Orbitune Uninstaller 1.0.0.0 started: " + QuotedUtf8(TempCopy()) +
-                                " --auto-delete --silent --log " + ToUtf8(LogPath));
     // All but the first run's own file, which goes with the folder once that run has ended.
     EXPECT_NE(std::find(copy.begin(), copy.end(), "Deleted the install folder " + QuotedUtf8(installed.installDir) +
                                                       ": 29 files and 13 folders deleted"),
               copy.end());
-    EXPECT_FALSE(PathExists(installed.installDir));
-    EXPECT_FALSE(PathExists(Platform::ExtractFilePath(TempCopy()) + L"run.log"));
-    EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(installed.installDir); }, 30000));
+    EXPECT_FALSE(PathExists(Platform::ExtractFilePath(Platform::FromUtf8(copyPath)) + L"run.log"));
+    EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 60000));
 }
 
 // Every way out of the program writes its line, with the code the run ends with. The path is

@@ -135,7 +135,7 @@ TEST_F(EndToEnd, ARunFromTheInstallFolderIsRecognisedHoweverTheRecordSpellsIt)
         EXPECT_TRUE(WaitUntil([&] { return !RecordExists(installed.hive) && !PathExists(installed.installDir); }, 30000))
             << Platform::ToUtf8(location);
         EXPECT_FALSE(PathExists(installed.dataDir));
-        EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 15000));
+        EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 15000));
     }
 }
 
@@ -146,16 +146,19 @@ TEST_F(EndToEnd, AReadOnlyUninstallerRunsTwiceFromItsInstallFolder)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         RemoveEverything();
-        Installed installed = Install({});
+        // A standard user's run: its copy goes into %TEMP%, where an earlier one may be left.
+        InstallSpec spec;
+        spec.uninstallerFrom = SeamedExe();
+        Installed installed = Install(spec);
         ASSERT_TRUE(SetFileAttributesW(installed.uninstallerPath.c_str(), FILE_ATTRIBUTE_READONLY));
         if (run == 2) {
-            WriteFile(TempCopy(), "left read-only by an earlier run");
-            ASSERT_TRUE(SetFileAttributesW(TempCopy().c_str(), FILE_ATTRIBUTE_READONLY));
+            WriteFile(UserTempCopy(), "left read-only by an earlier run");
+            ASSERT_TRUE(SetFileAttributesW(UserTempCopy().c_str(), FILE_ATTRIBUTE_READONLY));
         }
         RunResult result = RunUninstaller(L"--silent", installed.uninstallerPath);
         EXPECT_EQ(result.exitCode, 0u) << result.output;
         EXPECT_TRUE(WaitUntil([&] { return !RecordExists(installed.hive) && !PathExists(installed.installDir); }, 30000));
-        EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 15000));
+        EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 15000));
     }
 }
 

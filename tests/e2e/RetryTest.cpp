@@ -161,7 +161,7 @@ TEST_F(Retry, AFileHeldForGoodKeepsTheRecordAndTheProgramFilesUntilItIsFree)
         EXPECT_TRUE(PathExists(installed.uninstallerPath));
         EXPECT_FALSE(PathExists(installed.installDir + L"\\license.txt"));
         // The copy still deletes its own file.
-        EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 30000));
+        EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 30000));
     }
     RunResult retry = RunUninstaller(L"--silent", installed.uninstallerPath);
     EXPECT_EQ(retry.exitCode, 0u);

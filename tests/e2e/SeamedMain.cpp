@@ -1,6 +1,7 @@
 // The uninstaller as a standard user runs it: not an administrator, write access to the
 // all-users install record refused, and the elevation prompt recorded (in
-// %TEMP%\uninstaller_seamed_calls.txt, one "verb|file|parameters" line per call) instead of shown.
+// %TEMP%\uninstaller_seamed_calls.txt, one "verb|file|parameters" line per shell call and one
+// "start|file|command line" line per program started directly) instead of shown.
 // With VARN_SEAMED_RUNAS=declined the person at the prompt says no.
 #include <windows.h>
 #include <cstdio>
@@ -31,6 +32,18 @@ HINSTANCE WINAPI RecordingShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, L
     return ShellExecuteW(owner, verb, file, params, dir, show);
 }
 
+BOOL WINAPI RecordingCreateProcess(LPCWSTR file, LPWSTR command, LPSECURITY_ATTRIBUTES process, LPSECURITY_ATTRIBUTES thread,
+                                   BOOL inherit, DWORD flags, LPVOID environment, LPCWSTR folder, LPSTARTUPINFOW startup,
+                                   LPPROCESS_INFORMATION info)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring log = std::wstring(temp) + L"uninstaller_seamed_calls.txt";
+    std::string line = Platform::ToUtf8(L"start|" + std::wstring(file ? file : L"") + L"|" + (command ? command : L"")) + "\n";
+    if (FILE* f = _wfopen(log.c_str(), L"ab")) { fwrite(line.data(), 1, line.size(), f); fclose(f); }
+    return CreateProcessW(file, command, process, thread, inherit, flags, environment, folder, startup, info);
+}
+
 LSTATUS WINAPI StandardUserOpen(HKEY key, LPCWSTR sub, DWORD options, REGSAM sam, PHKEY out)
 {
     bool writes = sam & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE | WRITE_DAC);
@@ -43,6 +56,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     Varn::Windows::System().IsUserAnAdmin = []() WINAPI -> BOOL { return FALSE; };
     Varn::Windows::System().ShellExecuteProc = RecordingShellExecute;
+    Varn::Windows::System().CreateProcessProc = RecordingCreateProcess;
     Platform::Registry().OpenKeyEx = StandardUserOpen;
     return MainUnit::Run();
 }

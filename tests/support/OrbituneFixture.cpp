@@ -566,6 +566,18 @@ void RemoveEverything()
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteKeyW(hive, RegistrationKeyPath().c_str());
     RemoveFile(NotificationIconFile());
     RemoveFile(IncludeTrailingBackslash(Env(L"TEMP")) + L"uninstaller_temp.exe");
+    // The folders of elevated runs' copies, in the system's temporary folder.
+    const std::wstring systemTemp = IncludeTrailingBackslash(Env(L"SystemRoot")) + L"Temp\\";
+    WIN32_FIND_DATAW data;
+    FindHandle find(FindFirstFileW((systemTemp + L"varn-orbitune-*").c_str(), &data));
+    if (find) {
+        std::vector<std::wstring> copies;
+        do {
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) copies.push_back(systemTemp + data.cFileName);
+        } while (FindNextFileW(find.Get(), &data));
+        find.Reset();
+        for (const std::wstring& copy : copies) RemoveFolder(copy);
+    }
 }
 
 bool RecordExists(HKEY hive)

@@ -57,7 +57,8 @@ Installed Install(const InstallSpec& spec);
 std::vector<std::wstring> ChangedNeighbours();
 // Ends running Orbitune.exe stand-ins, deletes both records, both default install folders (and any
 // other folder Install made in this process), the data folder, the links of both scopes, the
-// registration keys of both hives, the notification icon and %TEMP%\uninstaller_temp.exe,
+// registration keys of both hives, the notification icon, %TEMP%\uninstaller_temp.exe and the
+// folders of elevated runs' copies (%SystemRoot%\Temp\varn-orbitune-*),
 // retrying a few seconds while something is still in use.
 void RemoveEverything();
 bool RecordExists(HKEY hive);

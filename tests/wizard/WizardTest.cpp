@@ -105,7 +105,7 @@ TEST_F(Wizard, FromTheInstallFolderWelcomeUninstallSuccessClose)
     EXPECT_TRUE(WaitUntil([&] { return !PathExists(installed.installDir); }, 30000));
     ExpectRemoved(installed, false);
     // The copy deletes itself a few seconds after it ended.
-    EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 20000));
+    EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 20000));
 }
 
 TEST_F(Wizard, UntickedDataBoxKeepsTheDataByMouseAndByKeyboardAlone)
