@@ -59,7 +59,7 @@ bool UninstallFailed = false;
 bool UninstallSucceeded = false;
 bool Finishing = false;
 bool InstallFolderRefused = false;
-bool NoInstallFolderNamed = false;
+bool NotRetryable = false;
 int ExitCode = 0;
 Varn::Windows::TProcess RunningProcess;
 std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
@@ -353,6 +353,7 @@ std::wstring RefusalReason(Varn::Files::TFolderProtection protection)
     case P::SystemFolder: return L"this is a system or user folder";
     case P::ParentOfSystemFolder: return L"this folder holds system or user folders";
     case P::InsideSystemFolder: return L"this folder belongs to Windows";
+    case P::Unresolvable: return L"the place it leads to cannot be named";
     case P::None: break;
     }
     return L"it may not be deleted";
@@ -413,6 +414,22 @@ void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder, const 
                     L" more entries");
 }
 
+// Where the install folder's link leads, once step 2 has judged it; empty when it is no link.
+std::wstring InstallTarget;
+
+// The link that stood for the install folder, once what it leads to is gone.
+void RemoveInstallLink(const std::wstring& link)
+{
+    unsigned long error = 0;
+    if (!Varn::Files::RemoveLink(link, error)) {
+        UninstallFailed = true;
+        LogLine(L"Could not delete " + Quote(link) + L": " + SysErrorMessage(error) + L" (error " + std::to_wstring(error) + L")");
+        ConsoleLine(L"<!> Could not delete \"" + link + L"\"");
+        return;
+    }
+    LogLine(L"Deleted the link " + Quote(link) + L" that stood for the install folder");
+}
+
 // Step 2's first part: the install folder by its verdict. Raises what stops the step.
 void DeleteInstallFolder()
 {
@@ -421,7 +438,7 @@ void DeleteInstallFolder()
     const TFolderVerdict verdict = JudgeInstallFolder(folder);
     switch (verdict.Kind) {
     case TFolderVerdict::TKind::NoneNamed:
-        NoInstallFolderNamed = true;
+        NotRetryable = true;
         Report(L"<!> The install record names no install folder; the application's files were not looked for");
         return;
     case TFolderVerdict::TKind::Gone: Report(L"(!) The install folder is already gone: " + Quote(folder)); return;
@@ -432,8 +449,21 @@ void DeleteInstallFolder()
     options.LastAtTop = OwnFiles();
     // The run waiting for this copy still runs from its file: it goes once that run has ended.
     if (Handover::Active())
-        if (const std::wstring waiting = Handover::WaitingRunFile(); !waiting.empty()) options.Spared.push_back(waiting);
-    DeleteCheckedFolder(L"install", folder, options);
+        if (std::wstring waiting = Handover::WaitingRunFile(); !waiting.empty()) {
+            // Seen through the link, it is the same file in the folder the link leads to.
+            if (!verdict.Target.empty() && Varn::Files::IsSameOrInside(waiting, folder))
+                waiting = IncludeTrailingBackslash(verdict.Target) +
+                          waiting.substr(IncludeTrailingBackslash(Varn::Files::NormaliseFolderPath(folder)).size());
+            options.Spared.push_back(waiting);
+        }
+    InstallTarget = verdict.Target;
+    if (verdict.Target.empty()) {
+        DeleteCheckedFolder(L"install", folder, options);
+        return;
+    }
+    // The folder the link leads to goes with its contents, then the link.
+    DeleteCheckedFolder(L"install", verdict.Target, options);
+    if (!UninstallFailed && !Handover::Active()) RemoveInstallLink(folder);
 }
 
 // Step 2's second part: the data folder, unless it is kept.
@@ -448,7 +478,8 @@ void DeleteDataFolder()
     case TFolderVerdict::TKind::NoneNamed:
     case TFolderVerdict::TKind::Gone: LogLine(L"The data folder is already gone"); return;
     case TFolderVerdict::TKind::Refused:
-        UninstallFailed = true;
+        if (verdict.Final) NotRetryable = true;
+        else UninstallFailed = true;
         Report(L"<!> " + verdict.Refusal);
         return;
     case TFolderVerdict::TKind::Delete: break;
@@ -463,49 +494,76 @@ const wchar_t* const StepNames[] = {L"Prepare", L"Delete files", L"Remove record
 // Nothing when a folder is there.
 std::optional<TFolderVerdict> NotAFolderHere(const std::wstring& folder)
 {
-    using K = TFolderVerdict::TKind;
     const DWORD attributes = Attributes(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TFolderVerdict{K::Gone, {}};
-        return TFolderVerdict{K::Refused, RefusalText(L"it cannot be read (" + SysErrorMessage(error) + L")", folder)};
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TFolderVerdict::Gone();
+        return TFolderVerdict::Refused(RefusalText(L"it cannot be read (" + SysErrorMessage(error) + L")", folder));
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return TFolderVerdict{K::Refused, RefusalText(L"the path names a file, not a folder", folder)};
+        return TFolderVerdict::Refused(RefusalText(L"the path names a file, not a folder", folder));
     return std::nullopt;
 }
 }
 
 TFolderVerdict JudgeInstallFolder(const std::wstring& folder)
 {
-    using K = TFolderVerdict::TKind;
-    if (folder.empty()) return {K::NoneNamed, {}};
-    if (std::wstring refusal = ProtectionRefusal(folder); !refusal.empty()) return {K::Refused, refusal};
+    if (folder.empty()) return TFolderVerdict::NoneNamed();
+    if (std::wstring refusal = ProtectionRefusal(folder); !refusal.empty()) return TFolderVerdict::Refused(refusal);
     if (std::optional<TFolderVerdict> absent = NotAFolderHere(folder)) return *absent;
-    const std::wstring top = IncludeTrailingBackslash(folder);
+    // The folder moved elsewhere and a link left in its place: where it leads is judged as an
+    // install folder of its own (the protection above has judged that place already).
+    std::wstring target;
+    if (Varn::Files::IsLink(folder)) {
+        const std::optional<std::wstring> place = Varn::Files::ResolvePath(folder);
+        if (!place)
+            return TFolderVerdict::Refused(RefusalText(RefusalReason(Varn::Files::TFolderProtection::Unresolvable), folder));
+        // A link that leads nowhere any more is what a removal stopped after the folder left:
+        // the link alone goes.
+        if (place->empty()) return TFolderVerdict::Delete();
+        target = *place;
+    }
+    const std::wstring top = IncludeTrailingBackslash(target.empty() ? folder : target);
+    const std::wstring through = target.empty() ? std::wstring() : L" (reached through the link \"" + folder + L"\")";
     for (const std::wstring& own : OwnFiles())
-        if (FileExists(top + own)) return {K::Delete, {}};
+        if (FileExists(top + own)) return TFolderVerdict::Delete(target);
     // Nothing but empty folders is what a removal stopped after the application's own files
     // leaves: it is finished now.
-    if (Varn::Files::HoldsOnlyEmptyFolders(folder)) return {K::Delete, {}};
-    return {K::Refused, RefusalText(std::wstring(L"the folder holds neither ") + InstallerConfig::ExeName + L" nor " +
-                                        InstallerConfig::UninstallerName,
-                                    folder)};
+    if (Varn::Files::HoldsOnlyEmptyFolders(target.empty() ? folder : target)) return TFolderVerdict::Delete(target);
+    return TFolderVerdict::Refused(RefusalText(std::wstring(L"the folder holds neither ") + InstallerConfig::ExeName + L" nor " +
+                                                   InstallerConfig::UninstallerName,
+                                               target.empty() ? folder : target, through));
 }
 
 TFolderVerdict JudgeDataFolder(const std::wstring& folder)
 {
-    using K = TFolderVerdict::TKind;
-    if (folder.empty()) return {K::NoneNamed, {}};
+    if (folder.empty()) return TFolderVerdict::NoneNamed();
     std::wstring p = folder;
     std::replace(p.begin(), p.end(), L'/', L'\\');
     // AppData redirected to a server, as companies do: the folder below it is the user's own.
     const bool share = StartsWith(p, L"\\\\") && !StartsWith(p, L"\\\\?\\") && !StartsWith(p, L"\\\\.\\");
     if (share && p.find(L'%') != std::wstring::npos)
-        return {K::Refused, RefusalText(RefusalReason(Varn::Files::TFolderProtection::UnexpandedToken), folder)};
-    if (std::wstring refusal = share ? std::wstring() : ProtectionRefusal(folder); !refusal.empty()) return {K::Refused, refusal};
+        return TFolderVerdict::Refused(RefusalText(RefusalReason(Varn::Files::TFolderProtection::UnexpandedToken), folder));
+    if (std::wstring refusal = share ? std::wstring() : ProtectionRefusal(folder); !refusal.empty()) return TFolderVerdict::Refused(refusal);
     if (std::optional<TFolderVerdict> absent = NotAFolderHere(folder)) return *absent;
-    return {K::Delete, {}};
+    if (IsElevated) {
+        // Links above AppData are the system's (a redirected profile); below it, only the
+        // application's own folders, where a link is nobody's to follow.
+        const std::wstring appData = Varn::Files::ExpandPath(L"%APPDATA%");
+        std::wstring part = folder.size() > appData.size() && SameText(folder.substr(0, appData.size()), appData)
+                                ? ExcludeTrailingBackslash(appData)
+                                : std::wstring();
+        if (!part.empty()) {
+            const std::wstring rest = folder.substr(part.size());
+            for (size_t at = rest.find(L'\\', 1);; at = rest.find(L'\\', at + 1)) {
+                const std::wstring step = part + rest.substr(0, at);
+                if (Varn::Files::IsLink(step))
+                    return TFolderVerdict::Refused(L"Not deleted, \"" + folder + L"\" is reached through a link: \"" + step + L"\"", true);
+                if (at == std::wstring::npos) break;
+            }
+        }
+    }
+    return TFolderVerdict::Delete();
 }
 
 bool ShortcutGoes(const std::wstring& link, std::wstring& target)
@@ -704,7 +762,7 @@ void DoUninstallStep(int step)
         }
         // A record that names no install folder is removed, but the application's files may be
         // anywhere: the run cannot claim they are gone.
-        if (NoInstallFolderNamed) UninstallFailed = true;
+        if (NotRetryable) UninstallFailed = true;
         if (!UninstallFailed) UninstallSucceeded = true;
         break;
     default:
@@ -747,7 +805,12 @@ std::wstring TempFolderProblem(const std::wstring& folder)
         return L"it cannot be used (" + reason + L")";
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return L"it is a file";
-    if (Varn::Files::IsSameOrInside(folder, AppInfo.InstallPath)) return L"it lies inside the install folder";
+    // Compared where both lead: a TEMP reached through a link into the install folder is in it.
+    const std::optional<std::wstring> temp = Varn::Files::ResolvePath(folder);
+    const std::optional<std::wstring> install = Varn::Files::ResolvePath(AppInfo.InstallPath);
+    if (Varn::Files::IsSameOrInside(folder, AppInfo.InstallPath) ||
+        (temp && install && !temp->empty() && !install->empty() && Varn::Files::IsSameOrInside(*temp, *install)))
+        return L"it lies inside the install folder";
     return {};
 }
 }
@@ -916,7 +979,13 @@ void LeaveProgram() noexcept
         // folder once that run has ended; with anything left over they stay for a retry.
         if (Handover::Active() && UninstallSucceeded && !AppInfo.InstallPath.empty()) {
             Handover::WaitForWaitingRun();
-            if (FolderExists(AppInfo.InstallPath)) Varn::Files::DeleteFolderTree(AppInfo.InstallPath);
+            if (!InstallTarget.empty()) {
+                if (FolderExists(InstallTarget)) Varn::Files::DeleteFolderTree(InstallTarget);
+                unsigned long error = 0;
+                Varn::Files::RemoveLink(AppInfo.InstallPath, error);
+            } else if (FolderExists(AppInfo.InstallPath)) {
+                Varn::Files::DeleteFolderTree(AppInfo.InstallPath);
+            }
         }
         // A restart is this same file: only a run that ends for good deletes it.
         if ((HasOption(L"auto-delete") || HasOption(L"ad")) && !RunEnd::Restarting()) StartDelayedSelfDelete();

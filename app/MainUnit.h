@@ -67,8 +67,10 @@ extern bool UninstallSucceeded;
 extern bool Finishing;
 // Step 2 refused the install folder (or has not dealt with it yet): step 3 keeps the record.
 extern bool InstallFolderRefused;
-// The record names no install folder: step 3 removes it, and the run cannot succeed.
-extern bool NoInstallFolderNamed;
+// Step 2 left something that running the removal again would not remove either (the record
+// names no install folder; the data folder is reached through a link): step 3 still removes the
+// record, and the run cannot succeed.
+extern bool NotRetryable;
 extern int ExitCode;
 extern Varn::Windows::TProcess RunningProcess;
 extern std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
@@ -114,12 +116,38 @@ struct TFolderVerdict {
     };
     TKind Kind = TKind::NoneNamed;
     std::wstring Refusal;   // "Not deleted, <reason>: "<folder>""
+    // A refusal that a retry would meet again: the record goes all the same.
+    bool Final = false;
+    // The folder itself is a link: what step 2 deletes is where it leads (then the link).
+    std::wstring Target;
+
+    static TFolderVerdict NoneNamed() { return {}; }
+    static TFolderVerdict Gone() { return Make(TKind::Gone, {}, false, {}); }
+    static TFolderVerdict Delete(std::wstring target = {}) { return Make(TKind::Delete, {}, false, std::move(target)); }
+    static TFolderVerdict Refused(std::wstring refusal, bool final = false)
+    {
+        return Make(TKind::Refused, std::move(refusal), final, {});
+    }
+
+private:
+    static TFolderVerdict Make(TKind kind, std::wstring refusal, bool final, std::wstring target)
+    {
+        TFolderVerdict v;
+        v.Kind = kind;
+        v.Refusal = std::move(refusal);
+        v.Final = final;
+        v.Target = std::move(target);
+        return v;
+    }
 };
 // The install folder is deleted when it is no protected folder (also through a link) and holds
 // Orbitune.exe or uninstaller.exe at its top, or nothing but empty folders (what an interrupted
 // removal leaves).
 TFolderVerdict JudgeInstallFolder(const std::wstring& folder);
-// The data folder: a full local path outside the protected folders, or one on a share.
+// The data folder: a full local path outside the protected folders, or one on a share. In an
+// elevated run the part the application owns ("Varnel Software\Orbitune" below AppData) may hold
+// no link: it has no mark of its own, and a link there would let the user's programs point the
+// administrator's delete anywhere.
 TFolderVerdict JudgeDataFolder(const std::wstring& folder);
 // Whether step 1 removes the shortcut link: it leads into the install folder that step 2
 // deletes, or nowhere (no shell link, or a target that does not exist on a local volume).

@@ -5,6 +5,7 @@
 #include <knownfolders.h>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include "Errors.h"
 #include "Handles.h"
 #include "Registry.h"
@@ -281,7 +282,8 @@ bool RemoveUnixLink(const std::wstring& path, DWORD& error)
         error = WineUnixNameFunction() ? ERROR_INVALID_NAME : ERROR_NOT_SUPPORTED;
         return false;
     }
-    if (!StartUnixProgram(L"/bin/rm -- \"" + target + L"\"", error)) return false;
+    // -f: a link that is already gone is no error.
+    if (!StartUnixProgram(L"/bin/rm -f -- \"" + target + L"\"", error)) return false;
     for (int waited = 0; waited < 5000; waited += 10) {
         if (!EntryPresent(path)) return true;
         Sleep(10);
@@ -1079,6 +1081,32 @@ TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandle
     return DeleteFolderTree(folder, defaults, onLeftover);
 }
 
+bool RemoveLink(const std::wstring& path, unsigned long& error)
+{
+    std::wstring full = FullPathOf(path);
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    if (full.empty()) {
+        error = ERROR_INVALID_NAME;
+        return false;
+    }
+    const std::wstring link = LongForm(full);
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    DWORD why = 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            error = ERROR_NOT_A_REPARSE_POINT;
+            return false;
+        }
+        if (RemoveLinkItself(link, why)) return true;
+        error = why;
+        return false;
+    }
+    // Under Wine a Unix link whose target is gone is not seen by Windows calls at all.
+    if (WineUnixNameFunction() && RemoveUnixLink(link, why)) return true;
+    error = why ? why : GetLastError();
+    return false;
+}
+
 bool HoldsOnlyEmptyFolders(const std::wstring& folder)
 {
     std::wstring path = TreeRootOf(folder);
@@ -1209,6 +1237,8 @@ void Normalise(std::vector<std::wstring>& list)
     list = std::move(out);
 }
 
+void AddResolvedForms(std::vector<std::wstring>& list);
+
 TProtectedFolders GatherProtectedFolders()
 {
     TProtectedFolders result;
@@ -1261,6 +1291,9 @@ TProtectedFolders GatherProtectedFolders()
     Normalise(result.Folders);
     Normalise(result.Subtrees);
     Normalise(result.ProfileRoots);
+    AddResolvedForms(result.Folders);
+    AddResolvedForms(result.Subtrees);
+    AddResolvedForms(result.ProfileRoots);
     return result;
 }
 
@@ -1331,19 +1364,27 @@ std::wstring FinalPathOf(const std::wstring& path, bool& opened)
     return ToPlainPath(final);
 }
 
-// Where an existing folder leads: links anywhere in the path followed. Empty when it cannot be
-// opened (it does not exist, or is no folder). folder is normalised.
-std::wstring ResolvedFolder(const std::wstring& folder)
+// Where an existing folder leads: links anywhere in the path followed. Empty when there is no
+// folder there to open; nothing when one is there but where it leads cannot be named (an error,
+// a path too long to name). folder is normalised.
+std::optional<std::wstring> ResolvedFolder(const std::wstring& folder)
 {
     bool opened = false;
     std::wstring resolved = FinalPathOf(folder, opened);
-    if (!resolved.empty() || !opened) return resolved;
+    if (!resolved.empty()) return resolved;
+    if (!opened) {
+        // Nothing there is nothing to delete; anything else that cannot be opened is not known.
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::wstring();
+        if (GetFileAttributesW(LongForm(folder).c_str()) == INVALID_FILE_ATTRIBUTES) return std::wstring();
+        return std::nullopt;
+    }
     // Wine names no final path past about MAX_PATH characters. The deepest folder above that it
     // names is resolved, and the rest of the path is followed by name when it holds no link.
     std::wstring head = folder;
     for (;;) {
         const size_t slash = head.rfind(L'\\');
-        if (slash == std::wstring::npos || slash < 3) return {};
+        if (slash == std::wstring::npos || slash < 3) return std::nullopt;
         head.resize(slash);
         resolved = FinalPathOf(head, opened);
         if (!resolved.empty()) break;
@@ -1351,10 +1392,23 @@ std::wstring ResolvedFolder(const std::wstring& folder)
     const std::wstring tail = folder.substr(head.size());
     for (size_t at = tail.find(L'\\', 1);; at = tail.find(L'\\', at + 1)) {
         const DWORD attributes = GetFileAttributesW(LongForm(head + tail.substr(0, at)).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return std::nullopt;
         if (at == std::wstring::npos) break;
     }
     return ExcludeTrailingBackslash(resolved) + tail;
+}
+
+// The protected folders also where they lead: a known folder or the temporary folder reached
+// through a link is compared in the form a folder that lies inside it resolves to.
+void AddResolvedForms(std::vector<std::wstring>& list)
+{
+    const size_t count = list.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<std::wstring> resolved = ResolvedFolder(list[i]);
+        if (!resolved || resolved->empty()) continue;
+        std::wstring normal = NormaliseFolderPath(*resolved);
+        if (!normal.empty() && !SameText(normal, list[i])) list.push_back(std::move(normal));
+    }
 }
 
 } // namespace
@@ -1388,6 +1442,28 @@ bool IsSameOrInside(const std::wstring& path, const std::wstring& folder)
     return SameText(a, b) || IsInside(a, b);
 }
 
+std::optional<std::wstring> ResolvePath(const std::wstring& path)
+{
+    const std::wstring normal = NormaliseFolderPath(path);
+    if (normal.empty()) return std::nullopt;
+    std::optional<std::wstring> resolved = ResolvedFolder(normal);
+    if (resolved && !resolved->empty()) {
+        std::wstring again = NormaliseFolderPath(*resolved);
+        if (again.empty()) return std::nullopt;
+        return again;
+    }
+    return resolved;
+}
+
+bool IsLink(const std::wstring& path)
+{
+    std::wstring full = FullPathOf(path);
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    if (full.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(LongForm(full).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 TFolderProtection CheckFolderProtection(const std::wstring& path, std::wstring* matched)
 {
     if (TFolderProtection form = CheckPathForm(path); form != TFolderProtection::None) return form;
@@ -1396,8 +1472,14 @@ TFolderProtection CheckFolderProtection(const std::wstring& path, std::wstring* 
     const TProtectedFolders protectedFolders = GatherProtectedFolders();
     if (TFolderProtection found = CheckPlace(folder, protectedFolders, matched); found != TFolderProtection::None)
         return found;
-    // A link anywhere in the path may lead into a protected folder: check where it leads too.
-    const std::wstring resolved = ResolvedFolder(folder);
+    // A link anywhere in the path may lead into a protected folder: check where it leads too. A
+    // folder whose place cannot be named is not known to be harmless.
+    const std::optional<std::wstring> place = ResolvedFolder(folder);
+    if (!place) {
+        if (matched) *matched = folder;
+        return TFolderProtection::Unresolvable;
+    }
+    const std::wstring& resolved = *place;
     if (resolved.empty() || SameText(resolved, folder)) return TFolderProtection::None;
     if (TFolderProtection form = CheckPathForm(resolved); form != TFolderProtection::None) {
         if (matched) *matched = resolved;

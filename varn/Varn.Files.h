@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,10 @@ TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandle
 // not count as one. Reads, changes nothing; memory grows with depth only. False when it cannot
 // be read completely, and for a path that is not valid.
 bool HoldsOnlyEmptyFolders(const std::wstring& folder);
+// Removes the link at path itself (a junction, a symbolic link, a mount point, a Unix link under
+// Wine), also when what it led to is gone; never anything it leads to. False, with the Win32
+// error, when there is no link there or it cannot be removed.
+bool RemoveLink(const std::wstring& path, unsigned long& error);
 
 // Test seam of the walk, run on the walking thread before each entry below the root is
 // deleted or entered (plain path of the entry): a folder is seen when it is entered and again
@@ -144,6 +149,12 @@ TDeleteHooks& DeleteHooks();
 std::wstring NormaliseFolderPath(const std::wstring& path);
 // True when path is folder or lies below it, both normalised; false when either is no drive path.
 bool IsSameOrInside(const std::wstring& path, const std::wstring& folder);
+// Where an existing entry leads with every link in its path followed, normalised; empty when
+// nothing is there; nothing when something is there but its place cannot be named.
+std::optional<std::wstring> ResolvePath(const std::wstring& path);
+// True when the entry itself (not a folder above it) is a link: a junction, a symbolic link, a
+// mount point, or under Wine a Unix link.
+bool IsLink(const std::wstring& path);
 
 // Why a folder must not be deleted as a whole.
 enum class TFolderProtection {
@@ -156,7 +167,8 @@ enum class TFolderProtection {
     DriveRoot,             // the root of a drive
     SystemFolder,          // the Windows, Program Files or profiles folder, a profile, a known shell folder
     ParentOfSystemFolder,  // holds one of those
-    InsideSystemFolder     // at or below the Windows folder or a Common Files folder
+    InsideSystemFolder,    // at or below the Windows folder or a Common Files folder
+    Unresolvable           // exists, but where it leads through its links cannot be named
 };
 // Normalises path and checks it, and where the folder exists also the place it leads to through
 // links anywhere in it. When matched is given and the folder is, holds or lies in a protected

@@ -19,7 +19,7 @@ protected:
         UninstallFailed = false;
         UninstallSucceeded = false;
         InstallFolderRefused = false;
-        NoInstallFolderNamed = false;
+        NotRetryable = false;
     }
     void TearDown() override
     {

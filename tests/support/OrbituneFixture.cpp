@@ -556,7 +556,14 @@ void RemoveEverything()
         MadeFolders().clear();
         MadeNeighbours().clear();
     }
-    for (const std::wstring& folder : folders) RemoveFolder(folder);
+    for (const std::wstring& folder : folders) {
+        // A test may have left a link in a folder's place.
+        unsigned long error = 0;
+        if (Varn::Files::IsLink(folder)) Varn::Files::RemoveLink(folder, error);
+        RemoveFolder(folder);
+    }
+    if (unsigned long error = 0; Varn::Files::IsLink(Env(L"APPDATA") + L"\\Varnel Software"))
+        Varn::Files::RemoveLink(Env(L"APPDATA") + L"\\Varnel Software", error);
     RemoveDirectoryW((Env(L"APPDATA") + L"\\Varnel Software").c_str());   // only when empty
     for (Scope scope : {Scope::ThisUser, Scope::AllUsers}) {
         RemoveFile(DesktopFolder(scope) + L"\\" + LinkName);
