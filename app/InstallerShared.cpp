@@ -20,6 +20,7 @@ using Varn::Languages::AppLocalizations::Global::LangStr;
 
 namespace {
 bool Quiet = false;
+bool Marked = false;
 
 uint32_t ParsePiece(const std::wstring& piece)
 {
@@ -70,6 +71,7 @@ std::wstring ReadInstallLocation(TRegistry& reg)
 }
 
 void SetQuietReports(bool quiet) noexcept { Quiet = quiet; }
+void SetMarkedReports(bool marked) noexcept { Marked = marked; }
 bool QuietReports() noexcept { return Quiet; }
 
 TVersion TVersion::Parse(const std::wstring& from)
@@ -96,7 +98,7 @@ std::wstring UninstallKeyPath(const std::wstring& name)
 
 HKEY InstallRootKey(bool userInstall) { return userInstall ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
 
-void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope)
+void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope, REGSAM access)
 {
     record.Exists = false;
     const std::wstring path = UninstallKeyPath(name);
@@ -117,9 +119,9 @@ void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TIn
         found = HKEY_LOCAL_MACHINE;
     }
     if (!record.Exists) return;
-    // Full access, as the installer that shares this code needs; a process without the rights
-    // for an all-users record gets no values and is restarted elevated before they matter.
-    TRegistry reg(KEY_ALL_ACCESS);
+    // With full access a process without the rights for an all-users record gets no values and
+    // is restarted elevated before they matter.
+    TRegistry reg(access);
     reg.SetRootKey(found);
     if (!reg.OpenKey(path, false)) return;
     if (reg.ValueExists(L"InstallLocation")) record.InstallPath = ReadInstallLocation(reg);
@@ -210,31 +212,33 @@ void FatalError(const std::wstring& text, int code)
 {
     RunEnd::Outcome(code, text);
     if (sysconsole::ConsoleCalled())
-        sysconsole::QuickOutput(Quiet ? L"<!> " + text : text);
+        sysconsole::QuickOutput(Marked ? L"<!> " + text : text);
     else
         ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
     Halt(code);
 }
 
+std::vector<Varn::Windows::TProcess> FindRunningProcesses(const std::wstring& name, const std::wstring& folder)
+{
+    std::vector<Varn::Windows::TProcess> placed, unknown;
+    if (name.empty()) return placed;
+    for (auto& p : Varn::Windows::GetProcessList(name)) {
+        if (!SameText(p.Module, name)) continue;
+        // One whose path cannot be read may be ours: it counts, after those that can be placed.
+        if (p.FileName.empty()) unknown.push_back(std::move(p));
+        else if (Varn::Files::IsSameOrInside(p.FileName, folder)) placed.push_back(std::move(p));
+    }
+    placed.insert(placed.end(), std::make_move_iterator(unknown.begin()), std::make_move_iterator(unknown.end()));
+    return placed;
+}
+
 bool FindRunningProcess(const std::wstring& name, const std::wstring& folder, Varn::Windows::TProcess& process)
 {
     process.Clear();
-    if (name.empty()) return false;
-    bool found = false;
-    for (const auto& p : Varn::Windows::GetProcessList(name)) {
-        if (!SameText(p.Module, name)) continue;
-        if (p.FileName.empty()) {
-            // Its path cannot be read: it may be ours. Kept unless one that can be placed follows.
-            if (!found) process = p;
-            found = true;
-            continue;
-        }
-        if (Varn::Files::IsSameOrInside(p.FileName, folder)) {
-            process = p;
-            return true;
-        }
-    }
-    return found;
+    std::vector<Varn::Windows::TProcess> found = FindRunningProcesses(name, folder);
+    if (found.empty()) return false;
+    process = std::move(found.front());
+    return true;
 }
 
 bool IsPlacedIn(const Varn::Windows::TProcess& process, const std::wstring& folder)

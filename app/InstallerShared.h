@@ -29,7 +29,10 @@ struct TPreviousInstall {
 
 std::wstring UninstallKeyPath(const std::wstring& name);
 HKEY InstallRootKey(bool userInstall);
-void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope);
+// The record's key is opened with access (full access, as the installer that shares this code
+// needs; a dry run reads only).
+void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope,
+                         REGSAM access = KEY_ALL_ACCESS);
 
 // The options whose next parameter is their value, whatever it looks like (lower case, no "--").
 const std::vector<std::wstring>& ValueOptions();
@@ -53,11 +56,15 @@ int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen:
 // too (it may hold files of the folder), with an empty FileName; one that can be placed comes
 // first. Processes of any other name are never opened.
 bool FindRunningProcess(const std::wstring& name, const std::wstring& folder, Varn::Windows::TProcess& process);
+// Every such instance, in that order.
+std::vector<Varn::Windows::TProcess> FindRunningProcesses(const std::wstring& name, const std::wstring& folder);
 // Whether a process that FindRunningProcess gave is known to run from folder (and so may be ended).
 bool IsPlacedIn(const Varn::Windows::TProcess& process, const std::wstring& folder);
 
 // A silent run never shows a window: its reports go to the console or nowhere.
 void SetQuietReports(bool quiet) noexcept;
 bool QuietReports() noexcept;
+// The reports of a silent run and a dry run carry the console's "<!> " marker.
+void SetMarkedReports(bool marked) noexcept;
 
 } // namespace InstallerShared

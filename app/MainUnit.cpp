@@ -192,6 +192,11 @@ void StartRunLog()
             Quote(ExeName()) + L" " + Varn::Windows::ReassembleParameters(InstallerShared::ValueOptions()));
 }
 
+std::wstring TakeLogProblem()
+{
+    return std::exchange(LogProblem, std::wstring());
+}
+
 void TellLogProblem()
 {
     if (LogProblem.empty()) return;
@@ -224,7 +229,10 @@ void SelectStartLanguage()
 void LoadAppInfo()
 {
     TPreviousInstall record;
-    InstallerShared::FindPreviousInstall(record, InstallerConfig::AppName, InstallerShared::TInstallSupport::Both);
+    // A dry run changes nothing: it reads the record without asking to write it, so that a run
+    // without administrator rights also reads an all-users record.
+    InstallerShared::FindPreviousInstall(record, InstallerConfig::AppName, InstallerShared::TInstallSupport::Both,
+                                         HasOption(L"dry-run") ? KEY_READ : KEY_ALL_ACCESS);
     if (!record.Exists) InstallerShared::FatalError(LangStr(L"noversioninstalled_text", L"DIALOGS"), 10);
 
     AppInfo.AppName = InstallerConfig::AppName;
@@ -268,24 +276,26 @@ void NeedsElevatedRestart()
     InstallerShared::Relaunch(L"--alluser", true);
 }
 
+void ShowHelpAndEnd()
+{
+    if (sysconsole::ConsoleCalled()) {
+        std::wstring text = HelpText;
+        size_t start = 0;
+        for (size_t cr; (cr = text.find(L'\r', start)) != std::wstring::npos; start = cr + 1)
+            sysconsole::QuickOutput(text.substr(start, cr - start));
+        TellLogProblem();
+        sysconsole::Disconnect();
+    } else {
+        InstallerShared::ShowMessageDialog(L"Help", HelpText, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+        TellLogProblem();
+    }
+    RunEnd::Outcome(0, L"the help was shown");
+    Halt(0);
+}
+
 void EvaluateCommandLine()
 {
-    bool console = sysconsole::ConsoleCalled();
-    if (HasOption(L"help")) {
-        if (console) {
-            std::wstring text = HelpText;
-            size_t start = 0;
-            for (size_t cr; (cr = text.find(L'\r', start)) != std::wstring::npos; start = cr + 1)
-                sysconsole::QuickOutput(text.substr(start, cr - start));
-            TellLogProblem();
-            sysconsole::Disconnect();
-        } else {
-            InstallerShared::ShowMessageDialog(L"Help", HelpText, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
-            TellLogProblem();
-        }
-        RunEnd::Outcome(0, L"the help was shown");
-        Halt(0);
-    }
+    if (HasOption(L"help")) ShowHelpAndEnd();
     ConsoleLine(L"");
     TellLogProblem();
     AutoDelete = HasOption(L"auto-delete") || HasOption(L"ad");
@@ -584,22 +594,39 @@ bool ShortcutGoes(const std::wstring& link, std::wstring& target)
     return Attributes(normal) == INVALID_FILE_ATTRIBUTES;
 }
 
-void RemoveShortcut(const std::wstring& folder)
+namespace {
+// The shortcut a folder may hold; empty when the folder is not known or holds none.
+std::wstring ShortcutIn(const std::wstring& folder)
 {
     // An unknown folder is "not available": never look for the shortcut in the drive root.
-    if (folder.empty()) return;
+    if (folder.empty()) return {};
     const std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
+    const DWORD attributes = Attributes(path);
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ? std::wstring() : path;
+}
+
+void DeleteShortcutFile(const std::wstring& path)
+{
     const std::wstring longPath = Varn::Files::ToLongPath(path);
-    DWORD attributes = GetFileAttributesW(longPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    const DWORD attributes = GetFileAttributesW(longPath.c_str());
+    // A read-only shortcut goes like a read-only file of the install folder does.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(longPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!DeleteFileW(longPath.c_str())) RaiseLastOSError(GetLastError(), path);
+    LogLine(L"Deleted the shortcut " + Quote(path));
+}
+
+}
+
+void RemoveShortcut(const std::wstring& folder)
+{
+    const std::wstring path = ShortcutIn(folder);
+    if (path.empty()) return;
     if (std::wstring target; !ShortcutGoes(path, target)) {
         LogLine(L"Kept the shortcut " + Quote(path) + L", which leads to " + Quote(target));
         return;
     }
-    // A read-only shortcut goes like a read-only file of the install folder does.
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!DeleteFileW(longPath.c_str())) RaiseLastOSError(GetLastError(), path);
-    LogLine(L"Deleted the shortcut " + Quote(path));
+    DeleteShortcutFile(path);
 }
 
 void RemoveUninstallRecord()
@@ -688,28 +715,59 @@ void TakeRemovalLock()
 }
 
 namespace {
-// Step 1's registration: each scope's Start-menu shortcut is judged like every other shortcut;
-// where it is kept (it leads to an existing program elsewhere, or into a folder step 2 refuses),
-// the registration of that scope stays with it.
-void RemoveRegistration(bool user)
-{
-    Varn::WindowsRT::AppRegistration::TAppRegistration registration;
-    registration.SetAppUserModelID(AppInfo.AppModelID);
-    registration.SetAppName(AppInfo.AppName);
-    for (bool global : {false, true}) {
-        if (user && global) break;
-        if (!registration.ShortcutExists(global) && !registration.KeyExists(global)) continue;
-        const std::wstring shortcut = registration.ShortcutPath(global);
-        if (std::wstring target; FileExists(shortcut) && !ShortcutGoes(shortcut, target)) {
-            LogLine(L"Kept the shortcut " + Quote(shortcut) + L", which leads to " + Quote(target) +
-                    L", and the application registration with it");
-            continue;
-        }
-        registration.UnRegisterApp(global);
-        LogLine(std::wstring(L"Removed the application registration") + (global ? L" for all users" : L""));
+// The application's registration, by its ID and name.
+struct TTheRegistration : Varn::WindowsRT::AppRegistration::TAppRegistration {
+    TTheRegistration()
+    {
+        SetAppUserModelID(AppInfo.AppModelID);
+        SetAppName(AppInfo.AppName);
     }
+};
 }
+
+std::vector<TShortcutPlan> PlanShortcuts()
+{
+    using Varn::Files::TCommonFolderKind;
+    using Varn::Files::TUserFolderKind;
+    const bool user = AppInfo.UserInstall;
+    std::vector<TShortcutPlan> plan;
+    auto add = [&plan](const std::wstring& link) {
+        if (link.empty()) return;
+        TShortcutPlan item;
+        item.Link = link;
+        item.Goes = ShortcutGoes(link, item.Target);
+        plan.push_back(std::move(item));
+    };
+    if (!AppInfo.HasAppModelID())
+        add(ShortcutIn(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Programs)
+                            : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonPrograms)));
+    add(ShortcutIn(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Desktop)
+                        : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonDesktop)));
+    if (AppInfo.HasAppModelID() && AppInfo.AppModelUninstallUnregister) {
+        // Each scope's Start-menu shortcut is judged like every other shortcut; where it is kept
+        // (it leads to an existing program elsewhere, or into a folder step 2 refuses), the
+        // registration of that scope stays with it.
+        const TTheRegistration registration;
+        for (bool global : {false, true}) {
+            if (user && global) break;
+            if (!registration.ShortcutExists(global) && !registration.KeyExists(global)) continue;
+            TShortcutPlan item;
+            item.Registration = true;
+            item.Global = global;
+            item.Link = registration.ShortcutPath(global);
+            item.Goes = !FileExists(item.Link) || ShortcutGoes(item.Link, item.Target);
+            plan.push_back(std::move(item));
+        }
+    }
+    return plan;
 }
+
+std::wstring RegistrationKeyName(bool global)
+{
+    return std::wstring(global ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\") + TTheRegistration().RegistryKeyPath();
+}
+
+std::wstring RegistrationIconFile() { return TTheRegistration().NotificationIconPath(); }
 
 void DoUninstallStep(int step)
 {
@@ -720,18 +778,20 @@ void DoUninstallStep(int step)
     }
     switch (step) {
     case 1: {
-        using Varn::Files::TCommonFolderKind;
-        using Varn::Files::TUserFolderKind;
-        const bool user = AppInfo.UserInstall;
         // The shortcuts go by where they lead, and whether step 2 will delete that folder: it is
         // judged first (only read, nothing changes).
         JudgedInstallFolder = JudgeInstallFolder(AppInfo.InstallPath);
-        if (!AppInfo.HasAppModelID())
-            RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Programs)
-                                : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonPrograms));
-        RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Desktop)
-                            : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonDesktop));
-        if (AppInfo.HasAppModelID() && AppInfo.AppModelUninstallUnregister) RemoveRegistration(user);
+        for (const TShortcutPlan& item : PlanShortcuts()) {
+            if (!item.Goes) {
+                LogLine(L"Kept the shortcut " + Quote(item.Link) + L", which leads to " + Quote(item.Target) +
+                        (item.Registration ? L", and the application registration with it" : L""));
+            } else if (item.Registration) {
+                TTheRegistration().UnRegisterApp(item.Global);
+                LogLine(std::wstring(L"Removed the application registration") + (item.Global ? L" for all users" : L""));
+            } else {
+                DeleteShortcutFile(item.Link);
+            }
+        }
         break;
     }
     case 2:
@@ -1057,10 +1117,13 @@ int Run()
     // The first clean-up registered is the last to run: everything else has let go by then.
     AddExitProc([] { LeaveProgram(); });
     const bool silent = HasOption(L"silent");
+    const bool dryRun = HasOption(L"dry-run");
     // The window's pictures are decoded on a worker meanwhile: the start that follows waits
     // mostly for the display.
-    if (!silent) Platform::PrefetchPictureResources();
+    if (!silent && !dryRun) Platform::PrefetchPictureResources();
     InstallerShared::SetQuietReports(silent);
+    // A script reads the console lines of both by their markers.
+    InstallerShared::SetMarkedReports(silent || dryRun);
     AddExitProc([] { Varn::Languages::AppLocalizations::Global::FreeLanguageManager(); });
     // The interactive error dialog names the product rather than the file the run started from.
     Application().SetTitle(std::wstring(InstallerConfig::AppName) + L" Uninstaller");
@@ -1068,8 +1131,9 @@ int Run()
         // Program load: the kit's theme manager, which becomes the handler of unhandled errors,
         // then the interface language.
         Quen::ThemeManager::CreateThemeManager();
-        // A silent run shows no window: its own hook replaces the theme manager's.
-        if (silent) Application().SetOnException(ReportSilentError);
+        // A silent run shows no window, nor does a dry run but for its lines: their own hook
+        // replaces the theme manager's.
+        if (silent || dryRun) Application().SetOnException(ReportSilentError);
         SelectStartLanguage();
         // Before anything may end the run: every way out writes its line.
         StartRunLog();
@@ -1085,6 +1149,7 @@ int Run()
         IsElevated = Varn::Windows::IsUserAdmin();
         LoadAppInfo();
         SettleRunLog();
+        if (dryRun) DryRun();
         // The help removes nothing: it is shown also while a removal runs.
         if (!HasOption(L"help")) TakeRemovalLock();
         RunFromTempCopy();

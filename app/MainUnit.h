@@ -90,6 +90,10 @@ void ConsoleLine(const std::wstring& text);
 void StartRunLog();
 void SettleRunLog();
 void TellLogProblem();
+// Why no log is written, for a caller that says it itself; empty when the log is fine.
+std::wstring TakeLogProblem();
+// The help, on the console or in a dialog; ends the run with 0.
+[[noreturn]] void ShowHelpAndEnd();
 // A line for the log only.
 void LogLine(const std::wstring& text);
 // A status line for the console and the log.
@@ -149,6 +153,21 @@ TFolderVerdict JudgeInstallFolder(const std::wstring& folder);
 // no link: it has no mark of its own, and a link there would let the user's programs point the
 // administrator's delete anywhere.
 TFolderVerdict JudgeDataFolder(const std::wstring& folder);
+// What step 1 does with each shortcut it finds (desktop, and the Start menu's where the
+// application has no registration of its own), and with each scope's registration, whose
+// Start-menu shortcut decides for it.
+struct TShortcutPlan {
+    std::wstring Link;
+    std::wstring Target;        // where it leads, as it says
+    bool Goes = false;
+    bool Registration = false;  // the registration's shortcut: the key and the icon go or stay with it
+    bool Global = false;        // of the all-users scope
+};
+std::vector<TShortcutPlan> PlanShortcuts();
+// The registration's key, with its hive, and its notification icon file (worked out, nothing made).
+std::wstring RegistrationKeyName(bool global);
+std::wstring RegistrationIconFile();
+
 // Whether step 1 removes the shortcut link: it leads into the install folder that step 2
 // deletes, or nowhere (no shell link, or a target that does not exist on a local volume).
 // target receives where it leads.
@@ -159,6 +178,9 @@ bool IsAppRunning();
 // Takes the lock that lets one removal run at a time; a second removal ends here with 1. A copy
 // that a run from the install folder started runs under that run's lock.
 void TakeRemovalLock();
+// "--dry-run": tells what the removal would do, by the removal's own checks, changes nothing and
+// ends with 0, 1 (something would be refused or stop it) or 10 (no record, at start-up).
+[[noreturn]] void DryRun();
 // Started from the install folder, the run writes its temporary copy (into the user's %TEMP%, or
 // in an elevated run into a fresh folder under the system's temporary folder that only
 // administrators can write), starts it and ends with its outcome. Returns otherwise.

@@ -1107,16 +1107,13 @@ bool RemoveLink(const std::wstring& path, unsigned long& error)
     return false;
 }
 
-bool HoldsOnlyEmptyFolders(const std::wstring& folder)
+namespace {
+// A read-only walk of the tree below root (a long-form path without a trailing backslash), depth
+// first, with one find handle for each level: visit sees each entry's path and find data and
+// tells whether to go on. Links and other reparse points are seen, never entered. False when a
+// folder could not be read or visit stopped the walk.
+bool WalkTreeReadOnly(std::wstring path, const std::function<bool(const std::wstring&, const WIN32_FIND_DATAW&)>& visit)
 {
-    std::wstring path = TreeRootOf(folder);
-    if (path.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return false;
-    if (path.back() == L'\\') path.pop_back();
-    const std::wstring root = path;
     path.reserve(1024);
     struct Level {
         FindHandle Find;
@@ -1147,21 +1144,75 @@ bool HoldsOnlyEmptyFolders(const std::wstring& folder)
         fresh = false;
         const wchar_t* name = data.cFileName;
         if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return false;
         path.resize(stack.back().Length);
         path.push_back(L'\\');
         path.append(name);
+        if (!visit(path, data)) return false;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
         const size_t depth = stack.size();
         if (!enter()) return false;
         fresh = stack.size() > depth;
     }
+    return true;
+}
+
+// The root of a read-only walk: an existing folder that is no link, in long form.
+std::wstring WalkableRoot(const std::wstring& folder)
+{
+    std::wstring path = TreeRootOf(folder);
+    if (path.empty()) return {};
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    if (path.back() == L'\\') path.pop_back();
+    return path;
+}
+}
+
+bool HoldsOnlyEmptyFolders(const std::wstring& folder)
+{
+    const std::wstring root = WalkableRoot(folder);
+    if (root.empty()) return false;
+    const bool onlyFolders = WalkTreeReadOnly(root, [](const std::wstring&, const WIN32_FIND_DATAW& data) {
+        return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    });
+    if (!onlyFolders) return false;
     // Under Wine a dangling Unix link is not even listed: the system's find sees every entry.
     if (WineUnixNameFunction()) {
         const TUnixScan scan = RunUnixScan(FindNonFolderScript, root, {});
         return scan.Complete && scan.Kept == 0;
     }
     return true;
+}
+
+TTreeCount CountFolderTree(const std::wstring& folder)
+{
+    TTreeCount count;
+    const std::wstring root = WalkableRoot(folder);
+    if (root.empty()) return count;
+    count.Folders = 1;
+    count.Complete = WalkTreeReadOnly(root, [&count](const std::wstring& path, const WIN32_FIND_DATAW& data) {
+        const bool link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
+            ++count.Folders;
+            return true;
+        }
+        ++count.Files;
+        if (link) return true;
+        count.Bytes += (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        // Held by another program: opening it for delete, with every sharing allowed, is refused.
+        // The handle deletes nothing and is closed at once.
+        FileHandle probe(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {
+            if (count.Held.size() < MaxReportedLeftovers) count.Held.push_back(ToPlainPath(path));
+            ++count.HeldCount;
+        }
+        return true;
+    });
+    return count;
 }
 
 // ---------------------------------------------------------------------------------------------

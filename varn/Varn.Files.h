@@ -128,6 +128,21 @@ TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandle
 // not count as one. Reads, changes nothing; memory grows with depth only. False when it cannot
 // be read completely, and for a path that is not valid.
 bool HoldsOnlyEmptyFolders(const std::wstring& folder);
+
+// What a folder tree holds, read without changing anything: its files (links counted as entries,
+// never followed), its folders (the folder itself included), the bytes of its files, and the
+// files another program holds open so that they could not be deleted now (the first few named).
+struct TTreeCount {
+    size_t Files = 0;
+    size_t Folders = 0;
+    unsigned long long Bytes = 0;
+    std::vector<std::wstring> Held;
+    size_t HeldCount = 0;
+    bool Complete = false;   // every folder could be read
+};
+// The counts of folder (none when it is no folder or a link); the memory it needs grows with the
+// depth of the tree only.
+TTreeCount CountFolderTree(const std::wstring& folder);
 // Removes the link at path itself (a junction, a symbolic link, a mount point, a Unix link under
 // Wine), also when what it led to is gone; never anything it leads to. False, with the Win32
 // error, when there is no link there or it cannot be removed.

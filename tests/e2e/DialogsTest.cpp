@@ -128,3 +128,24 @@ TEST_F(EndToEnd, ASecondRemovalWithoutAWindowToShowSaysSoInADialog)
     silent.Kill();
     EXPECT_TRUE(RecordExists(installed.hive));
 }
+
+// A dry run started without a console and without a log shows its lines in one dialog, the
+// only window it shows.
+TEST_F(EndToEnd, ADryRunWithoutAConsoleShowsItsLinesInOneDialog)
+{
+    Installed installed = Install({});
+    Driver::App app = Driver::App::Start(UninstallerExe(), L"--dry-run");
+    app.WaitWindow(L"Dry run");
+    Driver::Element dialog = app.Find(L"Dry run", ROLE_SYSTEM_DIALOG);
+    Driver::Element text = dialog.Find(By::Prefix(L"(!) Dry run: nothing is removed", ROLE_SYSTEM_STATICTEXT));
+    const std::vector<std::wstring> lines = SplitLines(text.Name());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        L"(!) Install record \"HKEY_CURRENT_USER\\" + RecordKeyPath() + L"\": removed"),
+              lines.end())
+        << Platform::ToUtf8(text.Name());
+    EXPECT_EQ(app.Windows().size(), 1u);
+    dialog.Find(L"Ok", ROLE_SYSTEM_PUSHBUTTON).DoDefaultAction();
+    EXPECT_EQ(app.WaitExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.exePath));
+}
