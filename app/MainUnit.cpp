@@ -970,6 +970,10 @@ void RunFromTempCopy()
     // also a copy in a folder below it: step 2 would delete the folder around the running file.
     if (AppInfo.InstallPath.empty() || !Varn::Files::IsSameOrInside(ExtractFilePath(self), AppInfo.InstallPath))
         return;
+    // A run that restarts for administrator rights restarts from here, a folder only
+    // administrators can write: a copy in the user's %TEMP% could be replaced before the
+    // elevated restart ran it. The elevated run makes its copy where only they can write.
+    if (!AppInfo.UserInstall && !IsElevated && !HasOption(L"help")) return;
     std::wstring folder;
     if (IsElevated) {
         folder = MakePrivateCopyFolder();

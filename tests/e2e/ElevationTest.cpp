@@ -94,3 +94,20 @@ TEST_F(Elevation, ADeclinedRestartSaysSoAndEndsWith1)
     EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.installDir));
 }
+
+// Started from the install folder of an all-users install without the rights, the run restarts
+// elevated from there, never from a copy in the user's %TEMP% that the user's programs could
+// have replaced before the elevated restart ran it.
+TEST_F(Elevation, ARestartFromTheInstallFolderRunsTheProgramThereNotACopy)
+{
+    InstallSpec spec;
+    spec.scope = Scope::AllUsers;
+    spec.uninstallerFrom = SeamedExe();
+    Installed installed = Install(spec);
+    RunResult run = RunUninstaller(L"--silent", installed.uninstallerPath);
+    EXPECT_EQ(run.exitCode, 3u) << run.output;
+    EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Restarting as administrator"}));
+    EXPECT_EQ(Calls(), LineList{"runas|" + Platform::ToUtf8(installed.uninstallerPath) + "|--alluser --force --silent"});
+    EXPECT_FALSE(TempCopyLeft());
+    EXPECT_TRUE(RecordExists(installed.hive));
+}
