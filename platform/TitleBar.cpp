@@ -460,7 +460,7 @@ void TTitleBar::PaintCaption(TCanvas& canvas, const RECT& area) const
     }
     if (FShowCaption && !FForm->Caption().empty()) {
         canvas.Font().SetName(L"Segoe UI");
-        canvas.Font().SetHeight(-Scale(CaptionFontHeight));
+        canvas.Font().SetHeight(ScaleFontHeight(-CaptionFontHeight, FForm->PixelsPerInch() / 96.0));
         canvas.Font().SetStyle(0);
         canvas.Font().SetColor(CurrentForeground());
         RECT r{x, area.top, area.right - Scale(TextGap), area.bottom};

@@ -707,12 +707,31 @@ void QNWindowsControl::SetBounds(int left, int top, int width, int height)
                          std::max(height, 0) != old.bottom - old.top;
     std::vector<QNWindowsControl*> above;
     if (changed && !IsReading() && !IsLoading() && Ready()) above = GetControlsAbove(old);
+    // A size set from outside (not by GrowTo, not the design's own scaled) is the new base.
+    if (!FGrowing && !Scaling()) {
+        if (std::max(width, 0) != old.right - old.left || FBaseWidth == 0) FBaseWidth = DesignValue(std::max(width, 0));
+        if (std::max(height, 0) != old.bottom - old.top || FBaseHeight == 0) FBaseHeight = DesignValue(std::max(height, 0));
+    }
     TCustomControl::SetBounds(left, top, width, height);
     if (!changed) return;
     if (Parent()) RedrawSiblings(*Parent(), above);
     FMovedOnly = Width() == old.right - old.left && Height() == old.bottom - old.top;
     BoundsChanged();
     FMovedOnly = false;
+}
+
+void QNWindowsControl::GrowTo(int wantedWidth, int wantedHeight)
+{
+    int width = Width(), height = Height();
+    if (wantedWidth >= 0) width = std::max(BaseWidth(), std::min(wantedWidth, WidthRoomInParent()));
+    if (wantedHeight >= 0) height = std::max(BaseHeight(), wantedHeight);
+    if (width == Width() && height == Height()) return;
+    FGrowing = true;
+    struct Reset {
+        bool& Flag;
+        ~Reset() { Flag = false; }
+    } reset{FGrowing};
+    SetBounds(Left(), Top(), width, height);
 }
 
 void QNWindowsControl::CenterInParent()
@@ -1338,7 +1357,7 @@ void QNWindowsControl::ScaleChanged(double Scaling)
     if (!(Scaling > 0) || !std::isfinite(Scaling)) return;
     FScale *= Scaling;
     const double design = FTextFontDesignHeight;
-    FTextFont->SetHeight(int(std::lround(design * FScale)));
+    FTextFont->SetHeight(Platform::ScaleFontHeight(design, FScale));
     FTextFontDesignHeight = design;
     FInnerMargins->ScaleChanged(Scaling);
     FMargins->ScaleChanged(Scaling);

@@ -320,6 +320,57 @@ TextLayout LayOutLines(TCanvas& canvas, const RECT& rect, const std::wstring& te
     return layout;
 }
 
+// The line without the blank it keeps at its end: that blank takes no room where the line ends.
+std::wstring TrimEnd(std::wstring line)
+{
+    while (!line.empty() && line.back() == L' ') line.pop_back();
+    return line;
+}
+
+// Lines that would stand out of their room below are left out: the lines that fit stay (the
+// first one always), and the last of them ends with an ellipsis that tells the rest is missing.
+// The room is the rectangle; with NoClip the lines may leave it, but not the surface they are
+// drawn on (surface, null when measuring). A control that sizes itself to its text never comes
+// here; this is what is left when nothing gives the text its room.
+TextLayout FitLines(TCanvas& canvas, const RECT& rect, TextLayout layout, QNTextFlags flags, const RECT* surface)
+{
+    if (layout.Lines.size() < 2) return layout;
+    const bool noClip = flags.Contains(QNTextFlag::NoClip);
+    if (noClip && !surface) return layout;
+    const int bottom = noClip ? int(surface->bottom) : int(rect.bottom);
+    // Where the lines begin: in the rectangle as laid out; what stays of a rectangle's lines is
+    // placed again by the alignment.
+    if (layout.Top + layout.Total <= bottom && (noClip || layout.Total <= RectHeight(rect))) return layout;
+    size_t keep = 1;
+    int total = layout.Heights[0];
+    const int limit = noClip ? bottom - layout.Top : RectHeight(rect);
+    while (keep < layout.Lines.size() && total + layout.Heights[keep] <= limit) total += layout.Heights[keep++];
+    // The last line that stays runs on with the rest, which the ellipsis then cuts; lines the
+    // rest was broken into by line breaks may be short enough to fit, so the ellipsis is put
+    // there by hand.
+    std::wstring last;
+    for (size_t i = keep - 1; i < layout.Lines.size(); ++i) last += layout.Lines[i];
+    if (canvas.TextWidth(TrimEnd(last)) <= RectWidth(rect)) last = TrimEnd(layout.Lines[keep - 1]) + L"\u2026";
+    layout.Lines.resize(keep);
+    layout.Heights.resize(keep);
+    layout.Lines.back() = last;
+    layout.Total = total;
+    if (!noClip) {
+        int y = 0;
+        if (flags.Contains(QNTextFlag::VerticalCenter)) y = int(std::lround(RectHeight(rect) / 2.0 - total / 2.0));
+        if (flags.Contains(QNTextFlag::Bottom)) y = RectHeight(rect) - total;
+        layout.Top = rect.top + y;
+    }
+    return layout;
+}
+
+// The part of the canvas that can be drawn on; false when the canvas does not tell.
+bool SurfaceOf(TCanvas& canvas, RECT& surface)
+{
+    const int kind = GetClipBox(canvas.Handle(), &surface);
+    return kind == SIMPLEREGION || kind == COMPLEXREGION;
+}
+
 } // namespace
 
 void DrawTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTextFlags flags, int padding)
@@ -328,12 +379,17 @@ void DrawTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTextFl
     if (text.empty()) return;
     const UINT common = CommonFormat(flags);
     if (flags.Contains(QNTextFlag::WordWrap)) {
-        const TextLayout layout = LayOutLines(canvas, rect, text, flags);
+        RECT surface{};
+        const TextLayout layout = FitLines(canvas, rect, LayOutLines(canvas, rect, text, flags), flags,
+                                           SurfaceOf(canvas, surface) ? &surface : nullptr);
         const UINT format = common | DT_SINGLELINE | HorizontalFormat(flags);
         int y = layout.Top;
         for (size_t i = 0; i < layout.Lines.size(); ++i) {
             RECT line{rect.left, y, rect.right, y + layout.Heights[i]};
-            canvas.TextRect(line, layout.Lines[i], format);
+            // A line wider than the rectangle (one word alone) is ended with an ellipsis rather
+            // than cut at the side.
+            const UINT trim = canvas.TextWidth(TrimEnd(layout.Lines[i])) > RectWidth(rect) ? DT_END_ELLIPSIS : 0u;
+            canvas.TextRect(line, layout.Lines[i], format | trim);
             y += layout.Heights[i];
         }
         return;
@@ -350,7 +406,7 @@ RECT MeasureTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTex
 {
     flags = PrepareText(canvas, rect, text, flags, padding);
     if (text.empty() || !flags.Contains(QNTextFlag::WordWrap)) return rect;
-    const TextLayout layout = LayOutLines(canvas, rect, text, flags);
+    const TextLayout layout = FitLines(canvas, rect, LayOutLines(canvas, rect, text, flags), flags, nullptr);
     return RECT{rect.left, layout.Top, rect.right, layout.Top + layout.Total};
 }
 
@@ -429,9 +485,10 @@ std::vector<std::wstring> WrapTextLines(TCanvas& canvas, const std::wstring& tex
             continue;
         }
         const int pieceWidth = canvas.TextWidth(piece);
-        // A piece that does not fit starts a new line, even on an empty one: a word wider than
-        // the rectangle then stands alone, after an empty first line.
-        if (width < lineWidth + pieceWidth) {
+        // A piece that does not fit starts a new line; on a line still empty it stays: a word
+        // wider than the rectangle stands alone on its line, never after an empty one (the
+        // drawing ends it with an ellipsis when nothing gives it the room).
+        if (width < lineWidth + pieceWidth && !lines.back().empty()) {
             lines.emplace_back();
             lineWidth = 0;
         }

@@ -120,13 +120,19 @@ void CopyRectOpacity(TCanvas& dest, const RECT& destRect, TCanvas& source, const
                      uint8_t opacity);
 
 // ---- Text --------------------------------------------------------------------------------------
-// Draws the text into rect shrunk by padding, aligned, wrapped and trimmed by the flags.
+// Draws the text into rect shrunk by padding, aligned, wrapped and trimmed by the flags. Wrapped
+// text never shows a line cut in half: a line wider than the rectangle (a word alone) ends with
+// an ellipsis, and the lines that do not fit below are left out, the last one shown ending with
+// an ellipsis: below the rectangle, or with NoClip below the canvas's surface (its clip box).
+// That is the last resort for a control that did not give its text the room.
 void DrawTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTextFlags flags, int padding = 0);
 // The rectangle DrawTextRect's lines occupy: with word wrap from the first line's top to the
-// last line's bottom, else the padded rectangle.
+// last line's bottom (with NoClip every line: a measure knows no surface), else the padded
+// rectangle.
 RECT MeasureTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTextFlags flags, int padding = 0);
 // The lines of the text in the rectangle's width: wrapped at blanks, never inside a word; CR,
-// LF and LF CR break lines (a CR LF pair breaks two).
+// LF and LF CR break lines (a CR LF pair breaks two). A word wider than the rectangle stays on
+// the line it begins, alone when it comes first: never after an empty line.
 std::vector<std::wstring> WrapTextLines(TCanvas& canvas, const std::wstring& text, const RECT& rect);
 // The height of the line in the canvas font; an empty line is as high as "|".
 int GetLineHeight(TCanvas& canvas, const std::wstring& text);

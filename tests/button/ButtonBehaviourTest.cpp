@@ -523,6 +523,64 @@ TEST_F(Buttons, TheLayoutUsesTheFontAndTheIconThatShowNow)
     EXPECT_FALSE(IsRectEmpty(&b->Layout().ImageRect));
 }
 
+// A caption too wide for one line at the button's width widens it before it wraps, as far as the
+// row leaves room (the language button beside it takes its share), at any scale; a short caption
+// gives the width back, and so does switching it off.
+TEST_F(Buttons, AutoWidthWidensForACaptionOnOneLineWithinItsRowAndGivesTheWidthBack)
+{
+    auto form = ShownForm(500, 100);
+    auto* row = new Quen::Layouts::QNLayout(form.get());
+    row->SetBounds(0, 0, 300, 35);
+    row->SetParent(form.get());
+    QNButton* language = NewButton(*row, 0, 0);
+    language->SetWidth(70);
+    language->SetAlign(TAlign::Left);
+    language->MarginsFill()->SetLeft(5);
+    language->MarginsFill()->SetRight(5);
+    QNButton* next = NewButton(*row, 0, 0);
+    next->SetAlign(TAlign::Right);
+    next->SetAutoWidth(true);
+    auto captionWidth = [&](const std::wstring& text) {
+        TBitmap measure;
+        measure.Canvas().Font().Assign(*next->TextFont());
+        return measure.Canvas().TextWidth(text);
+    };
+    auto expectOneLine = [&](const std::wstring& text) {
+        const RECT t = next->Layout().TextRect;
+        EXPECT_LE(captionWidth(text), t.right - t.left) << ToUtf8(text);
+    };
+    next->SetText(L"Next");
+    EXPECT_EQ(next->Width(), 140);
+    const std::wstring longer = L"Deinstallieren";
+    ASSERT_GT(captionWidth(longer), 140 - 16);
+    next->SetText(longer);
+    EXPECT_GT(next->Width(), 140);
+    EXPECT_EQ(next->Width(), captionWidth(longer) + 2 * (3 + 5));
+    expectOneLine(longer);
+    EXPECT_EQ(next->Left() + next->Width(), 300) << "still at the right edge";
+    // More than the row holds: as wide as the room beside the language button, then it wraps.
+    next->SetText(longer + L" " + longer + L" " + longer);
+    EXPECT_EQ(next->Width(), 300 - 80);
+    // Without the language button the room is the whole row.
+    language->Hide();
+    next->SetText(longer + L" " + longer);
+    EXPECT_EQ(next->Width(), std::min(300, captionWidth(longer + L" " + longer) + 16));
+    language->Show();
+    next->SetText(L"Close");
+    EXPECT_EQ(next->Width(), 140);
+
+    // At 150 % the given width is 210, and the caption widens it from there.
+    form->ScaleToPixelsPerInch(144);
+    EXPECT_EQ(next->Width(), 210);
+    next->SetText(longer);
+    EXPECT_EQ(next->Width(), captionWidth(longer) + 2 * (5 + 8));
+    expectOneLine(longer);
+    form->ScaleToPixelsPerInch(96);
+    EXPECT_EQ(next->Width(), captionWidth(longer) + 16);
+    next->SetAutoWidth(false);
+    EXPECT_EQ(next->Width(), 140);
+}
+
 TEST_F(Buttons, AStoredDescriptionMakesTheWizardsButtonsAndWritesBackOnlyWhatDiffers)
 {
     TOwnedPtr<TForm> form(new TForm(nullptr));

@@ -135,7 +135,7 @@ TEST_F(KitControls, AControlAndItsChildrenScaleWithTheDpiAndBack)
     EXPECT_EQ(layout->InnerMarginsFill()->Left(), 11);   // 10.5, rounded
     EXPECT_EQ(inner->MarginsFill()->Around(), 5);        // 4.5
     EXPECT_EQ(inner->Margins()->Left(), 5);
-    EXPECT_EQ(inner->TextFont()->Height(), -20);         // -19.5
+    EXPECT_EQ(inner->TextFont()->Height(), -19);         // -19.5: a font takes the smaller size
     p.Form->ScaleToPixelsPerInch(96);
     EXPECT_EQ(layout->Width(), 103);
     EXPECT_EQ(layout->Height(), 33);

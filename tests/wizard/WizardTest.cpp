@@ -3,6 +3,7 @@
 // then the exit code and what is left on disk and in the registry.
 #include <windows.h>
 #include <optional>
+#include "DisplaySettings.h"
 #include "E2ESupport.h"
 #include "Errors.h"
 #include "Handles.h"
@@ -321,30 +322,7 @@ TEST_F(Wizard, ParametersThatAreNoModeOptionOpenTheWizard)
 }
 
 namespace {
-// Runs the programs started in its scope at another system DPI (read by each new process).
-class ScopedLogPixels {
-public:
-    explicit ScopedLogPixels(DWORD dpi)
-    {
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &FKey, nullptr);
-        DWORD size = sizeof FOld;
-        FHadOld = RegQueryValueExW(FKey, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&FOld), &size) == ERROR_SUCCESS;
-        RegSetValueExW(FKey, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
-    }
-    ~ScopedLogPixels()
-    {
-        if (FHadOld) RegSetValueExW(FKey, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&FOld), sizeof FOld);
-        else RegDeleteValueW(FKey, L"LogPixels");
-        RegCloseKey(FKey);
-    }
-    ScopedLogPixels(const ScopedLogPixels&) = delete;
-    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
-
-private:
-    HKEY FKey = nullptr;
-    DWORD FOld = 96;
-    bool FHadOld = false;
-};
+using TestSupport::ScopedLogPixels;
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 bool Inside(const RECT& inner, const RECT& outer)
