@@ -631,11 +631,10 @@ void QNCustomButton::PaintBuffer()
     const QNCompleteColorSet& d = *FDrawColors;
     const TColor body = StateColor(false), text = StateColor(true);
 
-    // The corners and the pill are pixels at 96 dpi, drawn at the control's scale.
+    // The corners and the pill are pixels at 96 dpi, drawn at the control's scale. The body
+    // covers the client area's pixels, its outline along their inside (the kit's shapes).
     const int roundness = ScaledGap(FScale, FRoundNess);
     RECT r = FLayout.DrawRect;
-    r.right -= 1;
-    r.bottom -= 1;
     std::unique_ptr<Gdiplus::Pen> pen;
     int inset = 0;
     switch (FDetail) {

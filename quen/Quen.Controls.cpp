@@ -1050,13 +1050,16 @@ void QNWindowsControl::Present(HDC dc)
     }
     if (FocusLineShown()) {
         UpdateFocusRect();
-        // A rounded line around the client area, drawn through a layer to keep its soft edges.
+        // A rounded line along the inside of the client area (the focus rectangle gives back the
+        // two pixels it keeps off the right and bottom edges), drawn through a layer to keep its
+        // soft edges; its width and corners are pixels at 96 dpi.
         RECT r = FFocusRect;
-        r.right += 1;
-        r.bottom += 1;
+        r.right += 2;
+        r.bottom += 2;
         const TColor c = Quen::ThemeManager::ThemeManager().SystemColor->ForeGround();
-        auto pen = Quen::Graphics::ToAlphaColor(c, 255).MakePen(2.0f);
-        Quen::Graphics::DrawRoundRect(canvas, Quen::Graphics::QNRoundRect(r, 8), nullptr, pen.get(), true);
+        auto pen = Quen::Graphics::ToAlphaColor(c, 255).MakePen(float(2.0 * FScale));
+        Quen::Graphics::DrawRoundRect(canvas, Quen::Graphics::QNRoundRect(r, int(std::lround(8 * FScale))), nullptr,
+                                      pen.get(), true);
     }
 }
 

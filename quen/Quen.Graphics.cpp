@@ -24,14 +24,31 @@ Gdiplus::Color GdipColor(QNAlphaColor color) { return Gdiplus::Color(Gdiplus::AR
 // transparent bitmap covering layerRect first (moved so that layerRect's corner is the bitmap's
 // origin), which is then blended onto the canvas by its alpha: what GDI+ draws directly on a
 // 32-bit canvas keeps no alpha of its own.
+//
+// Anti-aliased, and every shape moved by half a pixel up and to the left: pixel centres lie on
+// whole coordinates (PixelOffsetModeNone, the same under Wine, whose GDI+ knows no other), so a
+// shape given by whole edges, moved so, covers exactly the pixels from its left and top edges up
+// to its right and bottom ones, crisp; and a pen drawn half its width inside those edges covers
+// the outer pixels of the same shape, never half a pixel beyond them. It is what
+// PixelOffsetModeHalf would do, done by the transform. GDI+ on Windows draws the half-covered
+// rows and columns of shapes on whole coordinates as soft edges.
+constexpr float HalfPixel = 0.5f;
+POINT CurrentLayer{};   // the canvas point the layer being drawn starts at (UI thread only)
+
 template <typename Draw>
 void DrawShape(TCanvas& canvas, const RECT& layerRect, bool layered, Draw draw)
 {
     HDC dc = CanvasDC(canvas);
     Platform::TGdiPlus::Ensure();
+    auto prepare = [](Gdiplus::Graphics& graphics, POINT origin) {
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
+        graphics.TranslateTransform(-float(origin.x) - HalfPixel, -float(origin.y) - HalfPixel);
+        CurrentLayer = origin;
+    };
     if (!layered) {
         Gdiplus::Graphics graphics(dc);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        prepare(graphics, POINT{0, 0});
         draw(graphics);
         return;
     }
@@ -40,11 +57,37 @@ void DrawShape(TCanvas& canvas, const RECT& layerRect, bool layered, Draw draw)
     {
         TBitmapSurface surface(*layer);
         Gdiplus::Graphics& graphics = surface.Graphics();
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        graphics.TranslateTransform(-float(layerRect.left), -float(layerRect.top));
+        prepare(graphics, POINT{layerRect.left, layerRect.top});
         draw(graphics);
     }
     layer->DrawTo(dc, layerRect);
+}
+
+// Tells the tests what a shape asks of GDI+, in the canvas's coordinates, then does it.
+void Record(Gdiplus::Graphics& graphics, QNShapeCall::TKind kind, const Gdiplus::RectF& bounds, float penWidth)
+{
+    if (!GraphicsHooks().ShapeDrawn) return;
+    QNShapeCall call;
+    call.Kind = kind;
+    call.SmoothingMode = int(graphics.GetSmoothingMode());
+    call.PixelOffsetMode = int(graphics.GetPixelOffsetMode());
+    Gdiplus::Matrix m;
+    graphics.GetTransform(&m);
+    call.ShiftX = m.OffsetX() + float(CurrentLayer.x);
+    call.ShiftY = m.OffsetY() + float(CurrentLayer.y);
+    call.Left = bounds.X;
+    call.Top = bounds.Y;
+    call.Right = bounds.X + bounds.Width;
+    call.Bottom = bounds.Y + bounds.Height;
+    call.PenWidth = penWidth;
+    GraphicsHooks().ShapeDrawn(call);
+}
+
+Gdiplus::RectF PathBounds(const Gdiplus::GraphicsPath& path)
+{
+    Gdiplus::RectF r;
+    path.GetBounds(&r);
+    return r;
 }
 
 // The rounded rectangle's outline: four quarter arcs, each in a square of its corner size; a
@@ -65,11 +108,16 @@ void AddRoundRect(Gdiplus::GraphicsPath& path, float left, float top, float widt
     path.CloseFigure();
 }
 
-void FillAndStroke(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, const Gdiplus::Brush* brush,
-                   const Gdiplus::Pen* pen)
+void Fill(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, const Gdiplus::Brush* brush)
 {
-    if (brush) graphics.FillPath(brush, &path);
-    if (pen) graphics.DrawPath(pen, &path);
+    Record(graphics, QNShapeCall::TKind::Fill, PathBounds(path), 0);
+    graphics.FillPath(brush, &path);
+}
+
+void Stroke(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, const Gdiplus::Pen* pen)
+{
+    Record(graphics, QNShapeCall::TKind::Stroke, PathBounds(path), pen->GetWidth());
+    graphics.DrawPath(pen, &path);
 }
 
 float PenWidth(const Gdiplus::Pen* pen) { return pen ? pen->GetWidth() : 0.0f; }
@@ -77,6 +125,12 @@ float PenWidth(const Gdiplus::Pen* pen) { return pen ? pen->GetWidth() : 0.0f; }
 } // namespace
 
 // ---- Colours and rectangles --------------------------------------------------------------------
+
+QNGraphicsHooks& GraphicsHooks()
+{
+    static QNGraphicsHooks hooks;
+    return hooks;
+}
 
 std::unique_ptr<Gdiplus::SolidBrush> QNAlphaColor::MakeBrush() const
 {
@@ -160,6 +214,8 @@ void FillRectAlpha(TCanvas& canvas, const RECT& rect, QNAlphaColor color, bool l
 {
     DrawShape(canvas, rect, layered, [&](Gdiplus::Graphics& graphics) {
         Gdiplus::SolidBrush brush(GdipColor(color));
+        Record(graphics, QNShapeCall::TKind::Fill,
+               Gdiplus::RectF(float(rect.left), float(rect.top), float(RectWidth(rect)), float(RectHeight(rect))), 0);
         graphics.FillRectangle(&brush, rect.left, rect.top, RectWidth(rect), RectHeight(rect));
     });
 }
@@ -174,10 +230,23 @@ void DrawRoundRect(TCanvas& canvas, const QNRoundRect& rect, const Gdiplus::Brus
 {
     if (!brush && !pen) return;
     DrawShape(canvas, GetShapeLayerRect(rect.Rect(), PenWidth(pen)), layered, [&](Gdiplus::Graphics& graphics) {
-        Gdiplus::GraphicsPath path;
-        AddRoundRect(path, float(rect.Left), float(rect.Top), float(rect.Width()), float(rect.Height()), rect.TopLeft,
-                     rect.TopRight, rect.BottomRight, rect.BottomLeft);
-        FillAndStroke(graphics, path, brush, pen);
+        if (brush) {
+            Gdiplus::GraphicsPath path;
+            AddRoundRect(path, float(rect.Left), float(rect.Top), float(rect.Width()), float(rect.Height()),
+                         rect.TopLeft, rect.TopRight, rect.BottomRight, rect.BottomLeft);
+            Fill(graphics, path, brush);
+        }
+        if (pen) {
+            // The outline along the inside of the filled shape: its corners as much smaller as the
+            // line is wide, so that it follows the same curve.
+            const float w = pen->GetWidth(), half = w / 2;
+            auto corner = [w](int size) { return std::max(int(std::lround(size - w)), 0); };
+            Gdiplus::GraphicsPath path;
+            AddRoundRect(path, float(rect.Left) + half, float(rect.Top) + half, float(rect.Width()) - w,
+                         float(rect.Height()) - w, corner(rect.TopLeft), corner(rect.TopRight),
+                         corner(rect.BottomRight), corner(rect.BottomLeft));
+            Stroke(graphics, path, pen);
+        }
     });
 }
 
@@ -186,9 +255,18 @@ void DrawEllipse(TCanvas& canvas, const RECT& rect, const Gdiplus::Brush* brush,
 {
     if (!brush && !pen) return;
     DrawShape(canvas, GetShapeLayerRect(rect, PenWidth(pen)), layered, [&](Gdiplus::Graphics& graphics) {
-        Gdiplus::GraphicsPath path;
-        path.AddEllipse(rect.left, rect.top, RectWidth(rect), RectHeight(rect));
-        FillAndStroke(graphics, path, brush, pen);
+        if (brush) {
+            Gdiplus::GraphicsPath path;
+            path.AddEllipse(rect.left, rect.top, RectWidth(rect), RectHeight(rect));
+            Fill(graphics, path, brush);
+        }
+        if (pen) {
+            const float w = pen->GetWidth();
+            Gdiplus::GraphicsPath path;
+            path.AddEllipse(float(rect.left) + w / 2, float(rect.top) + w / 2, float(RectWidth(rect)) - w,
+                            float(RectHeight(rect)) - w);
+            Stroke(graphics, path, pen);
+        }
     });
 }
 
@@ -197,6 +275,10 @@ void DrawLine(TCanvas& canvas, const RECT& points, const Gdiplus::Pen* pen, bool
     if (!pen) return;
     const RECT box = PointsToRect(POINT{points.left, points.top}, POINT{points.right, points.bottom});
     DrawShape(canvas, GetShapeLayerRect(box, PenWidth(pen)), layered, [&](Gdiplus::Graphics& graphics) {
+        Record(graphics, QNShapeCall::TKind::Line,
+               Gdiplus::RectF(float(points.left), float(points.top), float(points.right - points.left),
+                              float(points.bottom - points.top)),
+               pen->GetWidth());
         graphics.DrawLine(pen, INT(points.left), INT(points.top), INT(points.right), INT(points.bottom));
     });
 }
@@ -205,20 +287,16 @@ void DrawBorder(TCanvas& canvas, const RECT& rect, TColor color, uint8_t thickne
 {
     if (thickness == 0) return;
     // The pen's middle runs half the thickness inside each edge, so every side covers exactly
-    // thickness pixels of the rectangle (pixel centres lie on whole coordinates).
+    // thickness pixels of the rectangle, as a fill of it would.
     const float t = float(thickness);
-    const float inset = t / 2 - 0.5f;
-    const float left = float(rect.left) + inset, top = float(rect.top) + inset;
+    const float left = float(rect.left) + t / 2, top = float(rect.top) + t / 2;
     const float width = float(RectWidth(rect)) - t, height = float(RectHeight(rect)) - t;
     DrawShape(canvas, rect, layered, [&](Gdiplus::Graphics& graphics) {
         Gdiplus::Pen pen(GdipColor(ToAlphaColor(color, 255)), t);
-        if (roundness > 0) {
-            Gdiplus::GraphicsPath path;
-            AddRoundRect(path, left, top, width, height, roundness, roundness, roundness, roundness);
-            graphics.DrawPath(&pen, &path);
-        } else {
-            graphics.DrawRectangle(&pen, left, top, width, height);
-        }
+        Gdiplus::GraphicsPath path;
+        if (roundness > 0) AddRoundRect(path, left, top, width, height, roundness, roundness, roundness, roundness);
+        else path.AddRectangle(Gdiplus::RectF(left, top, width, height));
+        Stroke(graphics, path, &pen);
     });
 }
 

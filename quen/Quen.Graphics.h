@@ -9,6 +9,7 @@
 // QNAlphaColor's MakeBrush and MakePen.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,28 @@ RECT PointsToRect(POINT a, POINT b) noexcept;
 RECT PercentageOfRect(const RECT& rect, QNPercent percent) noexcept;
 
 // ---- Shapes ------------------------------------------------------------------------------------
+// Shapes are drawn anti-aliased with whole coordinates on pixel edges: a shape on whole edges
+// covers exactly the pixels from its left and top edges up to (not including) its right and
+// bottom ones, and its pen lies along the inside of those edges. A fill and an outline of the
+// same rectangle meet at the same crisp edge.
+
+// What a shape asked of GDI+ (for tests): the graphics' smoothing and pixel offset modes (the
+// Gdiplus enumerations' values), how far its transform moves the shape on the canvas (the
+// layer's own offset left out), and the bounds of what was filled or of the middle of the pen's
+// line, in the canvas's coordinates before that move.
+struct QNShapeCall {
+    enum class TKind { Fill, Stroke, Line } Kind = TKind::Fill;
+    int SmoothingMode = 0;
+    int PixelOffsetMode = 0;
+    float ShiftX = 0, ShiftY = 0;
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    float PenWidth = 0;
+};
+struct QNGraphicsHooks {
+    std::function<void(const QNShapeCall&)> ShapeDrawn;
+};
+QNGraphicsHooks& GraphicsHooks();
+
 // A 32-bit premultiplied bitmap, every pixel transparent black; negative sizes count as 0.
 std::unique_ptr<TBitmap> MakeTransparentBitmap(int width, int height);
 // The layer a shape with a pen of penWidth is drawn through: the shape's rectangle grown by the

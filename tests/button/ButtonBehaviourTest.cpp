@@ -12,6 +12,7 @@
 #include "FrameClock.h"
 #include "Quen.Animation.Component.h"
 #include "Quen.Button.h"
+#include "Quen.Graphics.h"
 #include "Quen.Layouts.h"
 #include "Strings.h"
 #include "TestDriver.h"
@@ -579,6 +580,41 @@ TEST_F(Buttons, AutoWidthWidensForACaptionOnOneLineWithinItsRowAndGivesTheWidthB
     EXPECT_EQ(next->Width(), captionWidth(longer) + 16);
     next->SetAutoWidth(false);
     EXPECT_EQ(next->Width(), 140);
+}
+
+// The body covers the client area's pixels inside the outline's inset and the outline lies
+// along the inside of the body, both anti-aliased and moved half a pixel so that they cover
+// whole pixels: the edge is crisp where GDI+ smooths, and the body reaches not half a pixel past
+// its outline. A kind without an outline fills the whole client area.
+TEST_F(Buttons, TheBodyAndItsOutlineShareOneCrispEdge)
+{
+    using Quen::Graphics::QNShapeCall;
+    auto form = ShownForm(400, 100);
+    for (QNButtonKind kind : {QNButtonKind::Normal, QNButtonKind::Flat}) {
+        QNButton* b = NewButton(*form, 10, 10, kind);
+        std::vector<QNShapeCall> calls;
+        Quen::Graphics::GraphicsHooks().ShapeDrawn = [&](const QNShapeCall& c) { calls.push_back(c); };
+        b->Redraw(Quen::Types::QNRedrawFlags{Quen::Types::QNRedrawFlag::RedrawBuffer});
+        Quen::Graphics::GraphicsHooks().ShapeDrawn = nullptr;
+        const float inset = kind == QNButtonKind::Normal ? 1 : 0;
+        ASSERT_EQ(calls.size(), kind == QNButtonKind::Normal ? 2u : 1u) << int(kind);
+        EXPECT_EQ(calls[0].Kind, QNShapeCall::TKind::Fill);
+        EXPECT_EQ(calls[0].Left, inset);
+        EXPECT_EQ(calls[0].Top, inset);
+        EXPECT_EQ(calls[0].Right, 140 - inset);
+        EXPECT_EQ(calls[0].Bottom, 35 - inset);
+        if (kind == QNButtonKind::Normal) {
+            EXPECT_EQ(calls[1].Kind, QNShapeCall::TKind::Stroke);
+            EXPECT_EQ(calls[1].Left, 1.5f);
+            EXPECT_EQ(calls[1].Right, 138.5f);
+            EXPECT_EQ(calls[1].PenWidth, 1.0f);
+        }
+        for (const QNShapeCall& c : calls) {
+            EXPECT_EQ(c.PixelOffsetMode, 3) << "PixelOffsetModeNone";
+            EXPECT_EQ(c.ShiftX, -0.5f);
+            EXPECT_EQ(c.ShiftY, -0.5f);
+        }
+    }
 }
 
 TEST_F(Buttons, AStoredDescriptionMakesTheWizardsButtonsAndWritesBackOnlyWhatDiffers)
