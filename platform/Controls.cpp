@@ -580,6 +580,11 @@ void TControl::Realign()
 
 void TControl::AdjustClientRect(RECT&) {}
 
+std::wstring TControl::HintAt(POINT) const
+{
+    return FShowHint ? FHint : std::wstring();
+}
+
 int TControl::WidthRoomInParent() const
 {
     if (!FParent) return FWidth;

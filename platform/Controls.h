@@ -189,6 +189,10 @@ public:
     void SetHint(const std::wstring& hint) { FHint = hint; }
     bool ShowHint() const noexcept { return FShowHint; }
     void SetShowHint(bool on) { FShowHint = on; }
+    // The hint the pointer gets at a point of the control (its coordinates): Hint while
+    // ShowHint is on, else none. A control whose parts have hints of their own (a form's caption
+    // buttons) tells them here.
+    virtual std::wstring HintAt(POINT client) const;
     // The window text (a form's caption, a button's label).
     const std::wstring& Caption() const noexcept { return FCaption; }
     void SetCaption(const std::wstring& caption);

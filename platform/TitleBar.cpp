@@ -363,6 +363,23 @@ TCaptionButtonState TTitleBar::ButtonState(TCaptionButton button) const
     return FActive ? TCaptionButtonState::Normal : TCaptionButtonState::Inactive;
 }
 
+std::wstring TTitleBar::ButtonName(TCaptionButton button) const
+{
+    if (button == TCaptionButton::None) return {};
+    if (button == TCaptionButton::Maximize && FForm->HandleAllocated() && IsZoomed(FForm->Handle())) return L"Restore";
+    return FButtonNames[int(button) - 1];
+}
+
+void TTitleBar::SetButtonName(TCaptionButton button, const std::wstring& name)
+{
+    if (button != TCaptionButton::None) FButtonNames[int(button) - 1] = name;
+}
+
+void TTitleBar::Press(TCaptionButton button)
+{
+    if (button != TCaptionButton::None && ButtonEnabled(button) && FForm->HandleAllocated()) Execute(button);
+}
+
 TColor TTitleBar::CurrentBackground() const
 {
     TColor system[ColorCount];

@@ -53,10 +53,11 @@ bool TabTo(const Driver::App& app, const Driver::Element& element)
     return false;
 }
 
-// The result pages end with their Close button, which takes clicks once the page has slid in.
+// The result pages end with their Close button, which takes clicks once the page has slid in
+// (the title bar's Close of the same name is there all along: the page's is the control).
 Driver::Element WaitForResult(const Driver::App& app)
 {
-    Driver::Element close = app.Find(By::Name(L"Close", ROLE_SYSTEM_PUSHBUTTON), kRemovalTimeout);
+    Driver::Element close = app.Find(By::Control(L"Close", ROLE_SYSTEM_PUSHBUTTON), kRemovalTimeout);
     EXPECT_TRUE(close.WaitState(STATE_SYSTEM_UNAVAILABLE, false)) << app.Tree();
     return close;
 }
@@ -135,12 +136,19 @@ TEST_F(Wizard, UntickedDataBoxKeepsTheDataByMouseAndByKeyboardAlone)
 
 TEST_F(Wizard, ClosedOnWelcomeRemovesNothingAndEndsWithOne)
 {
+    enum class How { Message, AltF4, CloseButton, CloseButtonClick };
     struct Case {
-        bool altF4;
+        How how;
         bool autoDelete;
-    } cases[] = {{false, false}, {true, true}};
+        const char* name;
+    } cases[] = {{How::Message, false, "WM_CLOSE"},
+                 {How::AltF4, true, "Alt+F4, --auto-delete"},
+                 // The title bar's Close, drawn by the window: a screen reader finds and presses it
+                 // as a push button, and a click closes as well.
+                 {How::CloseButton, false, "the title bar's Close by its default action"},
+                 {How::CloseButtonClick, false, "the title bar's Close by a click"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.altF4 ? "Alt+F4, --auto-delete" : "WM_CLOSE");
+        SCOPED_TRACE(c.name);
         RemoveEverything();
         Installed installed = Install({});
         // A copy of the program of its own, which --auto-delete removes.
@@ -150,8 +158,12 @@ TEST_F(Wizard, ClosedOnWelcomeRemovesNothingAndEndsWithOne)
         const std::wstring log = installed.neighbourDir + L" Copy\\run.log";
         Driver::App app = Open((c.autoDelete ? L"--auto-delete --log " : L"--log ") + Quoted(log), exe);
         app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON);
-        if (c.altF4) app.Keys({VK_MENU, VK_F4});
-        else app.Close();
+        switch (c.how) {
+        case How::Message: app.Close(); break;
+        case How::AltF4: app.Keys({VK_MENU, VK_F4}); break;
+        case How::CloseButton: app.Find(L"Close", ROLE_SYSTEM_PUSHBUTTON).DoDefaultAction(); break;
+        case How::CloseButtonClick: app.Find(L"Close", ROLE_SYSTEM_PUSHBUTTON).Click(); break;
+        }
         EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
         ExpectUntouched(installed);
         const std::vector<std::string> texts = LogTexts(ReadLog(log));
