@@ -491,7 +491,7 @@ RECT MeasureTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTex
 namespace {
 // Chinese and Japanese are written without blanks: a line may break between any two of their
 // characters (ideographs, kana, their punctuation and full-width forms), except before closing
-// and after opening punctuation.
+// and after opening punctuation, theirs or the Latin brackets they use ("[" of "[Uninstall]").
 bool IsCjk(wchar_t c) noexcept
 {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
@@ -499,13 +499,13 @@ bool IsCjk(wchar_t c) noexcept
 
 bool NoBreakBefore(wchar_t c) noexcept
 {
-    return std::wstring_view(L"\u3001\u3002\uFF0C\uFF0E\u300D\u300F\uFF09\u3015\uFF3D\uFF5D\u3009\u300B\uFF01\uFF1F\uFF1A\uFF1B\u30FC\u3063\u30C3\u3083\u30E3\u3085\u30E5\u3087\u30E7\u3041\u30A1\u3043\u30A3\u3045\u30A5\u3047\u30A7\u3049\u30A9")
+    return std::wstring_view(L"\u3001\u3002\uFF0C\uFF0E\u300D\u300F\uFF09\u3015\uFF3D\uFF5D\u3009\u300B\uFF01\uFF1F\uFF1A\uFF1B\u30FC\u3063\u30C3\u3083\u30E3\u3085\u30E5\u3087\u30E7\u3041\u30A1\u3043\u30A3\u3045\u30A5\u3047\u30A7\u3049\u30A9)]}")
                .find(c) != std::wstring_view::npos;
 }
 
 bool NoBreakAfter(wchar_t c) noexcept
 {
-    return std::wstring_view(L"\u300C\u300E\uFF08\u3014\uFF3B\uFF5B\u3008\u300A").find(c) != std::wstring_view::npos;
+    return std::wstring_view(L"\u300C\u300E\uFF08\u3014\uFF3B\uFF5B\u3008\u300A([{").find(c) != std::wstring_view::npos;
 }
 
 // Cuts a piece between characters where such a script allows a break.

@@ -88,6 +88,8 @@ TEST(WrapText, ChineseAndJapaneseBreakBetweenCharacters)
         {L"\u30A2\u30F3\u3002", two + 1, {L"\u30A2", L"\u30F3\u3002"}},
         {L"\u300C\u30A2\u30F3", two + 1, {L"\u300C\u30A2", L"\u30F3"}},
         {L"Varn \u30A2\u30F3", 400, {L"Varn \u30A2\u30F3"}},
+        // Latin brackets around Japanese: never a line that ends with the opening one.
+        {L"[\u30A2\u30F3]", two + 1, {L"[\u30A2", L"\u30F3]"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WrapTextLines(canvas, c.text, RECT{0, 0, c.width, 50}), c.lines)

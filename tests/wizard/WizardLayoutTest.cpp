@@ -6,7 +6,8 @@
 //
 // One case per window, language and size. A size other than the screen's is a process of its
 // own: the program sets the prefix's LogPixels and runs itself again for the cases of that size
-// (the DPI is fixed when a process starts), so ctest runs the program once per size.
+// (the DPI is fixed when a process starts), so ctest runs the program once per size. With
+// --photos=DIR each case leaves a picture of its window there as well.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "Graphics.h"
+#include "Handles.h"
 #include "InstallerShared.h"
 #include "MainUnit.h"
 #include "Quen.Button.h"
@@ -28,6 +30,7 @@
 #include "Quen.TextBox.h"
 #include "Quen.ThemeManager.h"
 #include "Strings.h"
+#include "TestDriver.h"
 #include "TextRoom.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
 #include "Varn.Languages.AppLocalizations.h"
@@ -40,6 +43,9 @@ using Varn::Languages::TLanguageISO639;
 namespace {
 
 int Dpi = 96;   // the size of the cases of this run (--size=144), set before the cases are made
+// With --photos=DIR every case also photographs its window (scripts/wizard-screenshots.sh
+// --languages): DIR\<size>-<window>-<language>.png.
+std::wstring PhotoFolder;
 
 enum class TWindowKind { WelcomeWithData, Welcome, Processes, Progress, Success, Error, LanguageMenu, Help, Report, Halt };
 struct TKindName {
@@ -77,6 +83,16 @@ std::string CaseName(const testing::TestParamInfo<TCase>& info)
     return std::string(info.param.KindName) + "_" +
            Platform::ToUtf8(Varn::Languages::LanguageCodeText(info.param.Language)) + "_" +
            std::to_string(info.param.Dpi);
+}
+
+// The screen's pixels of area as a PNG file.
+void PhotographScreen(const RECT& area, const std::wstring& path)
+{
+    Platform::TBitmap bitmap(area.right - area.left, area.bottom - area.top);
+    Platform::WindowDC screen(nullptr);
+    BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), screen.Get(), area.left, area.top, SRCCOPY);
+    GdiFlush();
+    Driver::SavePng(bitmap, path);
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD ms = 10000)
@@ -123,6 +139,8 @@ protected:
     {
         Quen::ThemeManager::CreateThemeManager();
         Platform::Application().Initialize();
+        // The icon font, as the program has it: the glyphs are in the pictures.
+        RegisterIconFont();
     }
 
     void SetUp() override
@@ -207,6 +225,26 @@ protected:
         }
     }
 
+    // With --photos, the windows' area of the screen (their client areas together), named for
+    // the case and what it shows.
+    void Photo(std::initializer_list<HWND> windows, const std::wstring& what = {})
+    {
+        if (PhotoFolder.empty()) return;
+        // The last paints on the screen (a menu that has just opened still takes its shape).
+        PumpUntil([] { return false; }, 400);
+        RECT area{};
+        for (HWND w : windows) {
+            RECT r{};
+            GetClientRect(w, &r);
+            MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+            if (IsRectEmpty(&area)) area = r;
+            else UnionRect(&area, &area, &r);
+        }
+        const TCase& c = GetParam();
+        PhotographScreen(area, PhotoFolder + L"\\" + std::to_wstring(c.Dpi) + L"-" + Platform::FromUtf8(c.KindName) + L"-" +
+                                   Varn::Languages::LanguageCodeText(c.Language) + what + L".png");
+    }
+
     void ExpectNoFaults()
     {
         EXPECT_FALSE(Room.Drawn().empty()) << "no text was drawn";
@@ -214,7 +252,7 @@ protected:
     }
 
     // The page and the window: every text of the controls that show, the caption in the title bar.
-    void CheckWizard()
+    void CheckWizard(const std::wstring& photo = {})
     {
         Platform::TControl* page = nullptr;
         for (Platform::TControl* c : Window->Panels_Container->ControlList())
@@ -228,6 +266,7 @@ protected:
         ExpectNoFaults();
         ExpectInside(*page, RECT{0, 0, page->Width(), page->Height()}, L"its page");
         ExpectInside(*Window, RECT{0, 0, Window->ClientWidth(), Window->ClientHeight()}, L"the window");
+        Photo({Window->Handle()}, photo);
     }
 
     // The dialogs the program shows from now on: the texts and the controls of each, then the
@@ -242,6 +281,8 @@ protected:
             RecordControls(form);
             ExpectNoFaults();
             ExpectInside(form, RECT{0, 0, form.ClientWidth(), form.ClientHeight()}, L"the dialog");
+            // The last dialog of the case is its picture.
+            if (seen + 1 == Presses.size()) Photo({form.Handle()});
             Room.Clear();
             auto* dialog = dynamic_cast<Quen::Dialogs::QNButtonedDialog*>(form.Dialog());
             const int press = seen < Presses.size() ? Presses[seen] : 0;
@@ -278,7 +319,7 @@ TEST_P(TextsFit, EveryTextHasItsRoomAndEveryControlStaysInside)
         OpenWizard(3, true);
         for (const wchar_t* key : {L"installing_title", L"installing_waitingforexit"}) {
             Window->QNTextBox2->SetText(Varn::Languages::AppLocalizations::Global::LangStr(key, L"mainui"));
-            CheckWizard();
+            CheckWizard(std::wstring(key) == L"installing_title" ? L"" : L"-waiting");
             Room.Clear();
         }
         break;
@@ -310,6 +351,7 @@ TEST_P(TextsFit, EveryTextHasItsRoomAndEveryControlStaysInside)
         ExpectNoFaults();
         ExpectInside(*menu, RECT{0, 0, menu->ClientWidth(), menu->ClientHeight()}, L"the menu");
         EXPECT_EQ(Room.Drawn().size(), AvailableLanguages.size());
+        Photo({Window->Handle(), menu->Handle()});
         Window->PickLang->CloseMenu(false);
         break;
     }
@@ -484,8 +526,11 @@ int RunAgainAt(int dpi)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--size=", 0) == 0) Dpi = std::atoi(argv[i] + 7);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--size=", 0) == 0) Dpi = std::atoi(argv[i] + 7);
+        if (arg.rfind("--photos=", 0) == 0) PhotoFolder = Platform::FromUtf8(arg.substr(9));
+    }
     // Listing the cases needs no window and no DPI of its own.
     bool listing = false;
     for (int i = 1; i < argc; ++i) listing |= std::string(argv[i]) == "--gtest_list_tests";
