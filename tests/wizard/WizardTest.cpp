@@ -3,6 +3,7 @@
 // then the exit code and what is left on disk and in the registry.
 #include <windows.h>
 #include <optional>
+#include "DisplaySettings.h"
 #include "E2ESupport.h"
 #include "Errors.h"
 #include "Handles.h"
@@ -50,10 +51,11 @@ bool TabTo(const Driver::App& app, const Driver::Element& element)
     return false;
 }
 
-// The result pages end with their Close button, which takes clicks once the page has slid in.
+// The result pages end with their Close button, which takes clicks once the page has slid in
+// (the title bar's Close of the same name is there all along: the page's is the control).
 Driver::Element WaitForResult(const Driver::App& app)
 {
-    Driver::Element close = app.Find(By::Name(L"Close", ROLE_SYSTEM_PUSHBUTTON), kRemovalTimeout);
+    Driver::Element close = app.Find(By::Control(L"Close", ROLE_SYSTEM_PUSHBUTTON), kRemovalTimeout);
     EXPECT_TRUE(close.WaitState(STATE_SYSTEM_UNAVAILABLE, false)) << app.Tree();
     return close;
 }
@@ -137,12 +139,19 @@ TEST_F(Wizard, UntickedDataBoxKeepsTheDataByMouseAndByKeyboardAlone)
 
 TEST_F(Wizard, ClosedOnWelcomeRemovesNothingAndEndsWithOne)
 {
+    enum class How { Message, AltF4, CloseButton, CloseButtonClick };
     struct Case {
-        bool altF4;
+        How how;
         bool autoDelete;
-    } cases[] = {{false, false}, {true, true}};
+        const char* name;
+    } cases[] = {{How::Message, false, "WM_CLOSE"},
+                 {How::AltF4, true, "Alt+F4, --auto-delete"},
+                 // The title bar's Close, drawn by the window: a screen reader finds and presses it
+                 // as a push button, and a click closes as well.
+                 {How::CloseButton, false, "the title bar's Close by its default action"},
+                 {How::CloseButtonClick, false, "the title bar's Close by a click"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.altF4 ? "Alt+F4, --auto-delete" : "WM_CLOSE");
+        SCOPED_TRACE(c.name);
         RemoveEverything();
         Installed installed = Install({});
         // A copy of the program of its own, which --auto-delete removes.
@@ -152,8 +161,12 @@ TEST_F(Wizard, ClosedOnWelcomeRemovesNothingAndEndsWithOne)
         const std::wstring log = installed.neighbourDir + L" Copy\\run.log";
         Driver::App app = Open((c.autoDelete ? L"--auto-delete --log " : L"--log ") + Quoted(log), exe);
         app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON);
-        if (c.altF4) app.Keys({VK_MENU, VK_F4});
-        else app.Close();
+        switch (c.how) {
+        case How::Message: app.Close(); break;
+        case How::AltF4: app.Keys({VK_MENU, VK_F4}); break;
+        case How::CloseButton: app.Find(L"Close", ROLE_SYSTEM_PUSHBUTTON).DoDefaultAction(); break;
+        case How::CloseButtonClick: app.Find(L"Close", ROLE_SYSTEM_PUSHBUTTON).Click(); break;
+        }
         EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
         ExpectUntouched(installed);
         const std::vector<std::string> texts = LogTexts(ReadLog(log));
@@ -328,30 +341,7 @@ TEST_F(Wizard, ParametersThatAreNoModeOptionOpenTheWizard)
 }
 
 namespace {
-// Runs the programs started in its scope at another system DPI (read by each new process).
-class ScopedLogPixels {
-public:
-    explicit ScopedLogPixels(DWORD dpi)
-    {
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &FKey, nullptr);
-        DWORD size = sizeof FOld;
-        FHadOld = RegQueryValueExW(FKey, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&FOld), &size) == ERROR_SUCCESS;
-        RegSetValueExW(FKey, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
-    }
-    ~ScopedLogPixels()
-    {
-        if (FHadOld) RegSetValueExW(FKey, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&FOld), sizeof FOld);
-        else RegDeleteValueW(FKey, L"LogPixels");
-        RegCloseKey(FKey);
-    }
-    ScopedLogPixels(const ScopedLogPixels&) = delete;
-    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
-
-private:
-    HKEY FKey = nullptr;
-    DWORD FOld = 96;
-    bool FHadOld = false;
-};
+using TestSupport::ScopedLogPixels;
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 bool Inside(const RECT& inner, const RECT& outer)
