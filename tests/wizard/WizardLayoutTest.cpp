@@ -47,7 +47,7 @@ int Dpi = 96;   // the size of the cases of this run (--size=144), set before th
 // --languages): DIR\<size>-<window>-<language>.png.
 std::wstring PhotoFolder;
 
-enum class TWindowKind { WelcomeWithData, Welcome, Processes, Progress, Success, Error, LanguageMenu, Help, Report, Halt };
+enum class TWindowKind { WelcomeWithData, Welcome, Processes, Progress, Success, Error, LanguageMenu, Help, Report, Halt, AnotherRemoval };
 struct TKindName {
     TWindowKind Kind;
     const char* Name;
@@ -58,6 +58,7 @@ constexpr TKindName Kinds[] = {
     {TWindowKind::Success, "Success"},                 {TWindowKind::Error, "Error"},
     {TWindowKind::LanguageMenu, "LanguageMenu"},       {TWindowKind::Help, "Help"},
     {TWindowKind::Report, "ErrorReport"},              {TWindowKind::Halt, "HaltQuestion"},
+    {TWindowKind::AnotherRemoval, "AnotherRemoval"},
 };
 const TLanguageISO639 Languages[] = {TLanguageISO639::ISO_de, TLanguageISO639::ISO_en, TLanguageISO639::ISO_es,
                                      TLanguageISO639::ISO_fr, TLanguageISO639::ISO_ja, TLanguageISO639::ISO_pt,
@@ -364,6 +365,16 @@ TEST_P(TextsFit, EveryTextHasItsRoomAndEveryControlStaysInside)
         CheckDialogs({0});
         Quen::ThemeManager::ThemeManager().ShowException(
             std::make_exception_ptr(Platform::EInvalidOperation(L"Cannot open the install folder's record")));
+        EXPECT_EQ(DialogsSeen, 1);
+        break;
+    case TWindowKind::AnotherRemoval:
+        // What a second wizard says while a silent removal runs.
+        CheckDialogs({0});
+        InstallerShared::ShowMessageDialog(Varn::Languages::AppLocalizations::Global::LangStr(L"error", L"DIALOGS"),
+                                           Platform::ReplaceText(Varn::Languages::AppLocalizations::Global::LangStr(
+                                                                     L"another_removal_text", L"DIALOGS"),
+                                                                 L"%s", L"Varn's Orbitune", true),
+                                           Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
         EXPECT_EQ(DialogsSeen, 1);
         break;
     case TWindowKind::Halt:
