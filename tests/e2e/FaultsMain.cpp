@@ -11,11 +11,17 @@
 #include <windows.h>
 #include <cstdlib>
 #include <string>
+#include "DllSearch.h"
 #include "Errors.h"
 #include "MainUnit.h"
 #include "Quen.Animation.Component.h"
 #include "Varn.Files.h"
 #include "Varn.Windows.h"
+
+// As in the program's own entry: before anything else runs, every library comes from System32.
+namespace {
+[[gnu::constructor(101)]] void LibrariesFromSystem32Only() { Platform::LoadLibrariesFromSystem32Only(); }
+} // namespace
 
 namespace {
 std::wstring Faults()

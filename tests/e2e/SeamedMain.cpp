@@ -7,9 +7,15 @@
 #include <cstdio>
 #include <string>
 #include "Errors.h"
+#include "DllSearch.h"
 #include "MainUnit.h"
 #include "Registry.h"
 #include "Varn.Windows.h"
+
+// As in the program's own entry: before anything else runs, every library comes from System32.
+namespace {
+[[gnu::constructor(101)]] void LibrariesFromSystem32Only() { Platform::LoadLibrariesFromSystem32Only(); }
+} // namespace
 
 namespace {
 HINSTANCE WINAPI RecordingShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir, INT show)
