@@ -31,12 +31,10 @@ echo
 set +e
 if [ -n "$user_display" ]; then
   echo "== The wizard is open on your display: click through it (Uninstall, then Close)"
+  # The program in the install folder hands over to its copy, whose window is the wizard, and
+  # ends with the copy's exit code once the removal is over.
   run "$exe"
-  # The program in the install folder ends once its copy runs; the copy's window is the wizard,
-  # and the demo goes on when it has ended.
-  for _ in $(seq 50); do pgrep -f uninstaller_temp.exe >/dev/null && break; sleep 0.2; done
-  while pgrep -f uninstaller_temp.exe >/dev/null; do sleep 0.5; done
-  code=""
+  code=$?
 else
   echo "== No display: the accessibility driver goes through the wizard under Xvfb"
   rm -rf "$build/demo"; mkdir -p "$build/demo"
@@ -48,7 +46,6 @@ set -e
 echo
 echo "== What is left"
 run "$bin/orbitune_demo_install.exe" report "$(winpath "$root/installed.txt")" | tr -d '\r'
-echo "  (the Start-menu shortcut belongs to the application's registration, which this build keeps)"
 [ -d "$build/demo" ] && [ -z "$user_display" ] && { echo; echo "== Pictures of the pages: $build/demo/"; ls "$build/demo" | sed 's/^/  /'; }
 "$WINE_SERVER" -k 2>/dev/null || true
 exit 0

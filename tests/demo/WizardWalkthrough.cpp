@@ -8,6 +8,7 @@
 // Pictures are OUT_DIR\PREFIX<n>-<page>.png. The exit code is the uninstaller's, 99 when the
 // walkthrough itself failed.
 #include <windows.h>
+#include <tlhelp32.h>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -45,6 +46,17 @@ struct Walk {
     void Settle() { Driver::WaitFor([] { return false; }, 300); }
 };
 
+// The temporary copy of a run from the install folder is running.
+bool CopyRuns()
+{
+    Platform::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok; ok = Process32NextW(snapshot.Get(), &entry))
+        if (_wcsicmp(entry.szExeFile, L"uninstaller_temp.exe") == 0) return true;
+    return false;
+}
+
 int Run(int argc, wchar_t** argv)
 {
     const std::wstring exe = argv[1], folder = argv[2];
@@ -67,12 +79,15 @@ int Run(int argc, wchar_t** argv)
             held.Reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         }
     }
-    Driver::App app = Driver::App::Start(exe, args);
-    // Started from the install folder, it hands over to its copy in the temporary folder and ends.
-    Driver::WaitFor([&] { return !app.Windows().empty() || !app.Running(); }, kTimeout);
-    if (app.Windows().empty() && app.WaitExit(0) == std::optional<DWORD>(0))
-        app = Driver::App::Attach(L"uninstaller_temp.exe", kTimeout);
+    Driver::App started = Driver::App::Start(exe, args);
+    // Started from the install folder, it hands over to its temporary copy, which shows the window,
+    // and waits for it: its exit code is the removal's.
+    Driver::WaitFor([&] { return !started.Windows().empty() || !started.Running() || CopyRuns(); }, kTimeout);
+    const bool handedOver = started.Windows().empty() && started.Running();
+    Driver::App app = handedOver ? Driver::App::Attach(L"uninstaller_temp.exe", kTimeout) : std::move(started);
     app.WaitWindow(L"Varn's Orbitune", kTimeout, Driver::Text::Prefix);
+    // The code the person's run ends with: the first run's once the copy has ended.
+    auto ended = [&](std::optional<DWORD> code) { return handedOver && code ? started.WaitExit(kTimeout) : code; };
     Walk walk{app, folder, prefix, app.Window()};
     if (scenario == L"language") {
         walk.Button(L"Language").Click();
@@ -81,7 +96,7 @@ int Run(int argc, wchar_t** argv)
         walk.Photo(L"language-menu");
         app.Keys(VK_ESCAPE);
         app.Close();
-        const std::optional<DWORD> code = app.WaitExit(kTimeout);
+        const std::optional<DWORD> code = ended(app.WaitExit(kTimeout));
         if (installed) Fixture::RemoveEverything();
         if (!code) throw Driver::Error(L"the uninstaller did not end");
         return int(*code);
@@ -106,7 +121,7 @@ int Run(int argc, wchar_t** argv)
     walk.Settle();
     walk.Photo(scenario == L"error" ? L"error" : L"success");
     close.Click();
-    const std::optional<DWORD> code = app.WaitExit(kTimeout);
+    const std::optional<DWORD> code = ended(app.WaitExit(kTimeout));
     held.Reset();
     if (installed) Fixture::RemoveEverything();
     if (!code) throw Driver::Error(L"the uninstaller did not end");
