@@ -102,23 +102,6 @@ std::vector<std::string> TRecorder::Kinds() const
     return out;
 }
 
-TAnimationSetting::TAnimationSetting(bool enabled)
-{
-    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &FSaved, 0);
-    Set(enabled);
-}
-
-TAnimationSetting::~TAnimationSetting()
-{
-    Set(FSaved != FALSE);
-}
-
-void TAnimationSetting::Set(bool enabled)
-{
-    // Not written to the profile: the prefix's own value comes back with its next session.
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(enabled)), 0);
-}
-
 void AnimatedTest::SetUp()
 {
     FSetting = std::make_unique<TAnimationSetting>(true);

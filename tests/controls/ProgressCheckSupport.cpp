@@ -9,17 +9,6 @@ using namespace Platform;
 
 namespace ControlsTest {
 
-TClientAnimations::TClientAnimations(bool enabled)
-{
-    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &FSaved, 0);
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(enabled)), 0);
-}
-
-TClientAnimations::~TClientAnimations()
-{
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(FSaved)), 0);
-}
-
 namespace {
 std::vector<TWinEvents*>& Listeners()
 {

@@ -1,27 +1,16 @@
 // Shared pieces of the progress bar and check box tests: the program's icon font registered from
-// this test program's resource, Windows' client-area animation setting held for a test, errors
-// that reached the kit's report counted instead of shown, the screen-reader events a window
-// raised, and real key presses.
+// this test program's resource, errors that reached the kit's report counted instead of shown,
+// the screen-reader events a window raised, and real key presses.
 #pragma once
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "ClientAnimations.h"
 #include "ControlsSupport.h"
 
 namespace ControlsTest {
 
-// Windows' client-area animation setting for the length of a scope (restored after). A fresh
-// Wine prefix has it off.
-class TClientAnimations {
-public:
-    explicit TClientAnimations(bool enabled);
-    TClientAnimations(const TClientAnimations&) = delete;
-    TClientAnimations& operator=(const TClientAnimations&) = delete;
-    ~TClientAnimations();
-
-private:
-    BOOL FSaved = TRUE;
-};
+using TestSupport::TClientAnimations;
 
 // Counts the WinEvents of one kind that a window raises for its client object, while it lives.
 class TWinEvents {

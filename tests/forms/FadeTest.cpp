@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 #include "Application.h"
+#include "ClientAnimations.h"
 #include "FormsSupport.h"
 #include "Quen.Forms.h"
 #include "TestEnvironment.h"
@@ -15,24 +16,9 @@ using FormsTest::PumpIdle;
 using FormsTest::PumpUntil;
 using FormsTest::UseTheme;
 using Quen::ThemeManager::QNThemeType;
+using TestSupport::TClientAnimations;
 
 namespace {
-
-// Windows' client-area animation setting for the test, given back afterwards.
-class TAnimations {
-public:
-    explicit TAnimations(bool on)
-    {
-        SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &FSaved, 0);
-        SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(on)), 0);
-    }
-    TAnimations(const TAnimations&) = delete;
-    TAnimations& operator=(const TAnimations&) = delete;
-    ~TAnimations() { SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(FSaved)), 0); }
-
-private:
-    BOOL FSaved = TRUE;
-};
 
 // Watches a layered window's alpha from another thread while the UI thread is busy fading it.
 class TAlphaWatch {
@@ -120,7 +106,7 @@ struct ThemeScope {
 
 TEST(KitFormFade, TheShadeFadesInOverATenthAndOutOverThreeTenthsOfASecond)
 {
-    TAnimations animations(true);
+    TClientAnimations animations(true);
     TOwnedPtr<TFadeForm> form = ShownForm();
     TForm* shade = form->Smoke();
     shade->HandleNeeded();
@@ -158,7 +144,7 @@ TEST(KitFormFade, TheShadeFadesInOverATenthAndOutOverThreeTenthsOfASecond)
 
 TEST(KitFormFade, WithAnimationsOffTheShadeJumpsToItsEnd)
 {
-    TAnimations animations(false);
+    TClientAnimations animations(false);
     TOwnedPtr<TFadeForm> form = ShownForm();
     TForm* shade = form->Smoke();
     const ULONGLONG start = GetTickCount64();
@@ -173,7 +159,7 @@ TEST(KitFormFade, WithAnimationsOffTheShadeJumpsToItsEnd)
 
 TEST(KitFormFade, TheCrossFadePaintsItsStepsWithoutDispatchingAMessage)
 {
-    TAnimations animations(true);
+    TClientAnimations animations(true);
     ThemeScope restore;
     TOwnedPtr<TFadeForm> form = ShownForm();
     auto* part = new TKitCounter(form.get());
@@ -205,7 +191,7 @@ TEST(KitFormFade, TheCrossFadePaintsItsStepsWithoutDispatchingAMessage)
 TEST(KitFormFade, AHiddenFormOrAnAnimationOffChangesAtOnce)
 {
     ThemeScope restore;
-    TAnimations animations(true);
+    TClientAnimations animations(true);
     TOwnedPtr<TFadeForm> hidden(NewForm<TFadeForm>(nullptr));
     hidden->SetAllowThemeChangeAnimation(true);
     hidden->HandleNeeded();
