@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 #include "Application.h"
+#include "ClientAnimations.h"
 #include "ControlsSupport.h"
+#include "CountedWaits.h"
+#include "FrameClock.h"
 #include "Quen.BlurMaterial.h"
 #include "Quen.Button.h"
 #include "Quen.PopupMenu.h"
@@ -297,18 +300,18 @@ TEST_F(MenuWindow, ClosingFreesTheWindowLaterAndAMenuFreedWhileOpeningLeavesNoth
     EXPECT_TRUE(PumpUntil([&] { return !Menu->IsMenuOpen(); }));
     EXPECT_NE(Menu->Window(), nullptr);
 
-    // Freed in the middle of its opening animation.
-    BOOL animations = FALSE;
-    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0);
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(TRUE), 0);
+    // Freed in the middle of its opening animation, after its first step: its animation went
+    // with it, nothing is left on the frame clock, and the frames that follow call nothing of it.
+    TestSupport::TClientAnimations animations(true);
     Menu->Popup(100, 100);
-    Application().ProcessMessages();
+    ASSERT_TRUE(TestSupport::DispatchNextFrame());
     window = WindowOf(*Menu);
     ASSERT_TRUE(IsWindowVisible(window));
+    ASSERT_GT(FrameClock().SubscriberCount(), 0u) << "the opening runs";
     Menu.reset();
     EXPECT_FALSE(IsWindow(window));
-    Pump(250);                                                    // the animation's frames would come now
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(animations)), 0);
+    EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
+    EXPECT_TRUE(TestSupport::PumpFrames(20));                     // more than the opening's 15 steps
 }
 
 TEST_F(MenuWindow, NearTheBottomManyEntriesScrollByWheelAndKeys)
