@@ -7,11 +7,6 @@ using namespace Quen::Animation::Component;
 
 namespace AnimationTest {
 
-void PumpFor(int milliseconds)
-{
-    PumpUntil([] { return false; }, milliseconds);
-}
-
 const TClassInfo& TProbe::StaticClassInfo()
 {
     using C = TProbe;

@@ -1,6 +1,6 @@
 // Shared pieces of the animation tests: a target component that records what is written into it,
 // a recorder of an animation's events, Windows' animation setting held for a test (the shared
-// TClientAnimations), a loop pump and the processor time of a thread.
+// TClientAnimations) and the processor time of a thread.
 #pragma once
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@ namespace AnimationTest {
 
 using FrameworkTest::HookMessages;
 using FrameworkTest::PumpUntil;
-void PumpFor(int milliseconds);
 
 // A target: Value (integer) records every write and the thread it came on; Text is a string,
 // Inner a sub-object (its Left is an integer behind a dotted path), Color a colour.

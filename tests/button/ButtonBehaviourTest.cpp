@@ -11,6 +11,7 @@
 #include "ClientAnimations.h"
 #include "ControlsSupport.h"
 #include "CountedWaits.h"
+#include "DesktopInput.h"
 #include "FrameClock.h"
 #include "Quen.Animation.Component.h"
 #include "Quen.Button.h"
@@ -80,7 +81,7 @@ private:
 class Buttons : public KitControls {
 protected:
     // The pointer away from every test window: nothing is hovered that a test does not hover.
-    void SetUp() override { SetCursorPos(1279, 799); }
+    void SetUp() override { TestSupport::PointerAway(); }
     void TearDown() override { ButtonHooks().OpenURL = nullptr; }
 };
 
@@ -232,14 +233,15 @@ TEST_F(Buttons, TheStateCaptionShowsForItsTimeAndIsTheButtonsName)
     UnhookWinEvent(hook);
     EXPECT_GE(std::count(renamed.begin(), renamed.end(), next->Handle()), 2) << "shown and gone";
 
-    // Shown again while it shows, two thirds into its time: its time starts anew, and it ends
-    // after a timer of more than a third of it started then.
+    // Shown again while it shows, two thirds into its time (a timer of 200 ms started before it
+    // has ticked): its time starts anew, and it ends after a timer of 250 ms started before that.
     next->SetStateDuration(300);
+    const TTickCounter twoThirds(200);
     next->SetStateEnabled(true);
-    ASSERT_TRUE(PumpPastTimer(200));
+    ASSERT_TRUE(PumpUntil([&] { return twoThirds.Ticked(); }, 10000));
     ASSERT_EQ(ended, 1) << "its first time had not ended";
+    const TTickCounter again(250);
     next->SetStateEnabled(true);
-    TTickCounter again(250);
     bool endedAfter = false;
     next->OnStateTimeEnded = [&](TObject*) { endedAfter = ++ended == 2 && again.Ticked(); };
     ASSERT_TRUE(PumpUntil([&] { return ended == 2; }, 10000));
@@ -384,7 +386,7 @@ TEST_F(Buttons, TheColoursFadeBetweenStatesAndJumpWhenAnimationsAreOff)
     }
 
     TClientAnimations on(true);
-    SetCursorPos(1279, 799);
+    TestSupport::PointerAway();
     ASSERT_TRUE(PumpUntil([&] { return b->InteractionState() == QNControlState::None; }));
     const ULONGLONG start = GetTickCount64();
     EXPECT_TRUE(b->Animating());

@@ -2,8 +2,10 @@
 // out, and the cross-fade of a theme change, which repaints each step without dispatching a
 // message (a dispatched message could free the form inside its own update).
 #include <gtest/gtest.h>
-#include <atomic>
-#include <thread>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
 #include "Application.h"
 #include "ClientAnimations.h"
 #include "FormsSupport.h"
@@ -20,40 +22,73 @@ using TestSupport::TClientAnimations;
 
 namespace {
 
-// Watches a layered window's alpha from another thread while the UI thread is busy fading it.
-class TAlphaWatch {
+// Records every alpha this program gives a layered window, in order and with its time, on the
+// thread that gives it: while it lives, the program's import of SetLayeredWindowAttributes leads
+// to it. A watch from another thread would see only what it happens to look at.
+class TAlphaRecorder {
 public:
-    explicit TAlphaWatch(HWND window) : FWindow(window)
+    explicit TAlphaRecorder(HWND window) : FWindow(window)
     {
-        FThread = std::thread([this] {
-            const ULONGLONG start = GetTickCount64();
-            while (!FStop) {
-                BYTE alpha = 0;
-                DWORD flags = 0;
-                if (GetLayeredWindowAttributes(FWindow, nullptr, &alpha, &flags) &&
-                    (Values.empty() || Values.back() != alpha)) {
-                    Values.push_back(alpha);
-                    Times.push_back(GetTickCount64() - start);
-                }
-                Sleep(1);
-            }
-        });
+        Current() = this;
+        Import() = reinterpret_cast<void*>(&Record);
     }
-    TAlphaWatch(const TAlphaWatch&) = delete;
-    TAlphaWatch& operator=(const TAlphaWatch&) = delete;
-    ~TAlphaWatch() { Stop(); }
-    void Stop()
+    TAlphaRecorder(const TAlphaRecorder&) = delete;
+    TAlphaRecorder& operator=(const TAlphaRecorder&) = delete;
+    ~TAlphaRecorder()
     {
-        FStop = true;
-        if (FThread.joinable()) FThread.join();
+        Import() = reinterpret_cast<void*>(Real());
+        Current() = nullptr;
     }
     std::vector<int> Values;
     std::vector<ULONGLONG> Times;
 
 private:
+    using TSetLayered = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+    static TAlphaRecorder*& Current()
+    {
+        static TAlphaRecorder* current = nullptr;
+        return current;
+    }
+    static TSetLayered Real()
+    {
+        static const auto real = reinterpret_cast<TSetLayered>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetLayeredWindowAttributes")));
+        return real;
+    }
+    static BOOL WINAPI Record(HWND window, COLORREF key, BYTE alpha, DWORD flags)
+    {
+        if (TAlphaRecorder* r = Current(); r && window == r->FWindow && (flags & LWA_ALPHA)) {
+            r->Values.push_back(alpha);
+            r->Times.push_back(GetTickCount64());
+        }
+        return Real()(window, key, alpha, flags);
+    }
+    // The program's import entry of the function (user32.dll, by name), made writable.
+    static void*& Import()
+    {
+        static void** entry = [] {
+            auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+            const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+            const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+            for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+                if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "user32.dll") != 0) continue;
+                auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+                auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+                for (; names->u1.AddressOfData; ++names, ++slots) {
+                    if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+                    const auto* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                    if (strcmp(reinterpret_cast<const char*>(name->Name), "SetLayeredWindowAttributes") != 0) continue;
+                    DWORD old = 0;
+                    VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &old);
+                    return reinterpret_cast<void**>(&slots->u1.Function);
+                }
+            }
+            return static_cast<void**>(nullptr);
+        }();
+        if (!entry) throw std::runtime_error("the program imports no SetLayeredWindowAttributes");
+        return *entry;
+    }
     HWND FWindow;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
 };
 
 // A kit form that records the colour of every paint and whether a posted message arrived.
@@ -111,34 +146,35 @@ TEST(KitFormFade, TheShadeFadesInOverATenthAndOutOverThreeTenthsOfASecond)
     TForm* shade = form->Smoke();
     shade->HandleNeeded();
 
-    TAlphaWatch in(shade->Handle());
+    // In: from low up to 150 through values between, within the fade's ten steps (a slower
+    // fade would take more), each new.
+    std::optional<TAlphaRecorder> in(std::in_place, shade->Handle());
     ULONGLONG start = GetTickCount64();
     form->SetSmokeEffect(true);
     const ULONGLONG fadeIn = GetTickCount64() - start;
-    Sleep(5);
-    in.Stop();
-    // The watch may first see the shade's resting value; the fade itself starts low.
-    auto low = std::find_if(in.Values.begin(), in.Values.end(), [](int v) { return v < 50; });
-    ASSERT_NE(low, in.Values.end());
-    EXPECT_GE(in.Values.end() - low, 3);
-    EXPECT_EQ(in.Values.back(), 150);
-    EXPECT_TRUE(std::is_sorted(low, in.Values.end()));
+    const std::vector<int> inValues = in->Values;
+    in.reset();
+    ASSERT_GE(inValues.size(), 3u);
+    EXPECT_LT(inValues.front(), 50);
+    EXPECT_EQ(inValues.back(), 150);
+    EXPECT_TRUE(std::is_sorted(inValues.begin(), inValues.end()));
+    EXPECT_LE(inValues.size(), 11u);
     EXPECT_GE(fadeIn, 80u);
-    EXPECT_LT(fadeIn, 400u);
     EXPECT_TRUE(IsWindowVisible(shade->Handle()));
 
-    TAlphaWatch out(shade->Handle());
+    // Out: down to nothing before it hides, within thirty steps.
+    std::optional<TAlphaRecorder> out(std::in_place, shade->Handle());
     start = GetTickCount64();
     form->SetSmokeEffect(false);
     const ULONGLONG fadeOut = GetTickCount64() - start;
-    Sleep(5);
-    out.Stop();
-    ASSERT_GE(out.Values.size(), 3u);
-    EXPECT_EQ(out.Values.front(), 150);
-    EXPECT_TRUE(std::is_sorted(out.Values.rbegin(), out.Values.rend()));
-    EXPECT_EQ(out.Values.back(), 0);   // down to nothing before it hides
+    const std::vector<int> outValues = out->Values;
+    out.reset();
+    ASSERT_GE(outValues.size(), 3u);
+    EXPECT_LT(outValues.front(), 150);
+    EXPECT_TRUE(std::is_sorted(outValues.rbegin(), outValues.rend()));
+    EXPECT_EQ(outValues.back(), 0);
+    EXPECT_LE(outValues.size(), 30u);
     EXPECT_GE(fadeOut, 250u);
-    EXPECT_LT(fadeOut, 800u);
     EXPECT_FALSE(IsWindowVisible(shade->Handle()));
 }
 
@@ -147,9 +183,16 @@ TEST(KitFormFade, WithAnimationsOffTheShadeJumpsToItsEnd)
     TClientAnimations animations(false);
     TOwnedPtr<TFadeForm> form = ShownForm();
     TForm* shade = form->Smoke();
-    const ULONGLONG start = GetTickCount64();
-    form->SetSmokeEffect(true);
-    EXPECT_LT(GetTickCount64() - start, 60u);
+    shade->HandleNeeded();
+    {
+        // No value between: from its start straight to 150.
+        TAlphaRecorder jump(shade->Handle());
+        form->SetSmokeEffect(true);
+        ASSERT_FALSE(jump.Values.empty());
+        EXPECT_EQ(jump.Values.back(), 150);
+        EXPECT_TRUE(std::all_of(jump.Values.begin(), jump.Values.end() - 1, [](int v) { return v == 0; }))
+            << jump.Values.size() << " values";
+    }
     BYTE alpha = 0;
     ASSERT_TRUE(GetLayeredWindowAttributes(shade->Handle(), nullptr, &alpha, nullptr));
     EXPECT_EQ(alpha, 150);
@@ -193,11 +236,11 @@ TEST(KitFormFade, AHiddenFormOrAnAnimationOffChangesAtOnce)
     ThemeScope restore;
     TClientAnimations animations(true);
     TOwnedPtr<TFadeForm> hidden(NewForm<TFadeForm>(nullptr));
+    auto* part = new TKitCounter(hidden.get());
     hidden->SetAllowThemeChangeAnimation(true);
     hidden->HandleNeeded();
-    const ULONGLONG start = GetTickCount64();
     UseTheme(true);
-    EXPECT_LT(GetTickCount64() - start, 80u);
     EXPECT_EQ(hidden->Color(), TColor(0x202020));
     EXPECT_TRUE(hidden->Painted.empty());
+    EXPECT_EQ(part->Updates, 1) << "one update, no steps";
 }

@@ -1,7 +1,8 @@
 // Waits of the GUI tests that count events instead of watching the clock. That something did not
 // happen is shown by events that must come after the one that would have done it: frames of the
 // frame clock (whatever moves on the clock had them to move in), or the tick of a timer started
-// now (the ticks of the thread's timers that were due before it come first). Frames and ticks
+// now (the ticks of the thread's timers that were due before it come first), or a marker among
+// the screen-reader events (the events raised before it arrive first). Frames and ticks
 // also measure how long something took, as a count that a busy machine can only make smaller: a
 // timer never ticks more often than its interval. Each wait has a guard of seconds that fails it
 // only when the event never comes: a slow machine makes the wait longer, never its outcome
@@ -68,8 +69,9 @@ inline bool DispatchNextFrame(DWORD guardMs = CountedWaitGuardMs)
 }
 
 // Counts the ticks of a timer of its own, started at its construction. A thread's timers tick in
-// the order they fall due: what a timer due before this one's tick does comes before that tick,
-// what one due after it comes after.
+// the order they fall due: one started before it with a shorter interval ticks before it, one
+// started after it with a longer interval after it. (Started the other way round, the time a
+// busy machine takes between the two starts decides.)
 class TTickCounter {
 public:
     explicit TTickCounter(unsigned intervalMs) : FTimer(new Platform::TTimer(nullptr))
@@ -94,6 +96,21 @@ inline bool PumpPastTimer(unsigned intervalMs, DWORD guardMs = CountedWaitGuardM
 {
     TTickCounter witness(intervalMs);
     return PumpUntilCounted([&] { return witness.Ticked(); }, guardMs + intervalMs);
+}
+
+// A window of this process that only marks a point in the stream of its screen-reader events:
+// a hook gets the events raised before a marker before the marker itself, so a test that has
+// seen the marker has every earlier event.
+inline HWND WinEventMarkerWindow()
+{
+    static const HWND window =
+        CreateWindowExW(0, L"STATIC", L"WinEvent marker", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    return window;
+}
+
+inline void RaiseWinEventMarker(DWORD event)
+{
+    NotifyWinEvent(event, WinEventMarkerWindow(), OBJID_CLIENT, CHILDID_SELF);
 }
 
 } // namespace TestSupport
