@@ -82,12 +82,11 @@ struct Sheet {
 // Sets every state up, photographs the form row by row (the focused button of that row has
 // the focus), and writes the labels beside and above. Each cell shows its state's own colours:
 // the fades between states jump to their end with the prefix's animations off, the pointer is
-// away from the form, and each row is photographed once no button fades any more and the
+// away from the form (ShownForm), and each row is photographed once no button fades any more and the
 // screen shows what the form drew.
 Sheet Photograph(bool dark)
 {
     TestSupport::TClientAnimations jump(false);
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     Quen::ThemeManager::ThemeManager().SetDarkThemeMode(dark ? Quen::ThemeManager::QNDarkSetting::ForceDark
                                                              : Quen::ThemeManager::QNDarkSetting::ForceLight);
     const std::vector<Row> rows = Rows();

@@ -20,6 +20,9 @@ public:
     TWinEvents& operator=(const TWinEvents&) = delete;
     ~TWinEvents();
     int Count() const noexcept { return FCount; }
+    // The count of every event raised so far: the thread's messages pumped until a marker raised
+    // after them has arrived.
+    int Delivered();
 
 private:
     static void CALLBACK Callback(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child, DWORD thread,
@@ -28,6 +31,7 @@ private:
     HWND FWindow;
     DWORD FEvent;
     int FCount = 0;
+    int FMarkers = 0;
 };
 
 // "(left, top, right, bottom)": rectangles compared in tables, readable when they differ.

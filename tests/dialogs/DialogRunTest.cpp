@@ -37,7 +37,7 @@ protected:
     }
     void SetUp() override
     {
-        SetCursorPos(1279, 799);
+        TestSupport::PointerAway();
         Quen::ThemeManager::ThemeManager().SetDarkThemeMode(Quen::ThemeManager::QNDarkSetting::ForceLight);
     }
     void TearDown() override
@@ -279,7 +279,7 @@ TEST_F(Dialogs, DraggingAFreeSpotMovesTheDialog)
     EXPECT_EQ(after.left, before.left + 60);
     EXPECT_EQ(after.top, before.top + 40);
     EXPECT_EQ(GetCapture(), nullptr);
-    SetCursorPos(1279, 799);
+    TestSupport::PointerAway();
 }
 
 

@@ -5,6 +5,7 @@
 #include <string>
 #include "Application.h"
 #include "ControlsSupport.h"
+#include "DesktopInput.h"
 #include "Hints.h"
 #include "Quen.Forms.h"
 #include "Quen.Panels.h"
@@ -23,7 +24,7 @@ class PanelsAndTooltips : public ControlsTest::KitControls {
 protected:
     void SetUp() override
     {
-        SetCursorPos(1279, 799);
+        TestSupport::PointerAway();
         UseTheme(false);
     }
     void TearDown() override
@@ -223,7 +224,7 @@ TEST_F(PanelsAndTooltips, RestingOverAControlShowsTheKitTooltipOfTheThemeAndACli
         EXPECT_NE(GetActiveWindow(), shown->Handle()) << "the hint never takes the activation";
 
         // Leaving the control hides it; back over it, it shows again.
-        SetCursorPos(1279, 799);
+        TestSupport::PointerAway();
         ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() == nullptr; }, 2000));
         SetCursorPos(over.x, over.y);
         ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() != nullptr; }, 3000));
@@ -234,7 +235,7 @@ TEST_F(PanelsAndTooltips, RestingOverAControlShowsTheKitTooltipOfTheThemeAndACli
         ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() == nullptr; }, 2000));
         ControlsTest::Pump(300);
         EXPECT_EQ(Platform::Hints().Shown(), nullptr);
-        SetCursorPos(1279, 799);
+        TestSupport::PointerAway();
         ControlsTest::Pump(100);
     }
     Platform::Hints().Settings().HintPause = 500;

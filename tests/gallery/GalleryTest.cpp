@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 #include <vector>
+#include "DesktopInput.h"
 #include "Errors.h"
 #include "OrbituneFixture.h"
 #include "TestDriver.h"
@@ -47,7 +48,7 @@ namespace {
 // control shows are the page's, not the pointer's.
 Driver::App ControlsPage()
 {
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    TestSupport::PointerAway();
     Driver::App app = Driver::App::Start(Gallery(), L"--no-animation --page controls");
     app.WaitWindow(L"Kit gallery");
     return app;
