@@ -5,6 +5,7 @@
 #include <string>
 #include "Application.h"
 #include "ControlsSupport.h"
+#include "CountedWaits.h"
 #include "DesktopInput.h"
 #include "Hints.h"
 #include "Quen.Forms.h"
@@ -233,7 +234,7 @@ TEST_F(PanelsAndTooltips, RestingOverAControlShowsTheKitTooltipOfTheThemeAndACli
         PostMessageW(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 20));
         PostMessageW(button->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(60, 20));
         ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() == nullptr; }, 2000));
-        ControlsTest::Pump(300);
+        ASSERT_TRUE(TestSupport::PumpPastTimer(300));   // three times the pause before a hint
         EXPECT_EQ(Platform::Hints().Shown(), nullptr);
         TestSupport::PointerAway();
         ControlsTest::Pump(100);
