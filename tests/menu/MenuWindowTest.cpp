@@ -19,6 +19,7 @@
 #include "Screen.h"
 #include "TestDriver.h"
 #include "Varn.Windows.h"
+#include "WindowPixels.h"
 
 using namespace Platform;
 using namespace ControlsTest;
@@ -374,9 +375,11 @@ TEST_F(MenuWindow, TheBackdropIsTakenBeforeTheMenuShows)
 
 namespace {
 std::vector<DWORD> Events;
-void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND, LONG, LONG, DWORD, DWORD)
+int Markers = 0;
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG, LONG, DWORD, DWORD)
 {
-    Events.push_back(event);
+    if (window == TestSupport::WinEventMarkerWindow()) ++Markers;
+    else Events.push_back(event);
 }
 } // namespace
 
@@ -426,7 +429,10 @@ TEST_F(MenuWindow, AScreenReaderReadsAMenuPopupOfMenuItemsAndHearsItOpenAndClose
     Key(*Menu, VK_DOWN);
     EXPECT_EQ(AccState(object.Get(), 3) & STATE_SYSTEM_HOTTRACKED, STATE_SYSTEM_HOTTRACKED);
     Menu->CloseMenu(false);
-    Pump(50);
+    // Every event raised so far has come once a marker raised after them has.
+    const int marker = Markers + 1;
+    TestSupport::RaiseWinEventMarker(EVENT_OBJECT_FOCUS);
+    EXPECT_TRUE(TestSupport::PumpUntilCounted([&] { return Markers >= marker; }));
     if (hook) UnhookWinEvent(hook);
     auto has = [](DWORD e) { return std::find(Events.begin(), Events.end(), e) != Events.end(); };
     EXPECT_TRUE(has(EVENT_SYSTEM_MENUPOPUPSTART));
@@ -491,7 +497,11 @@ TEST_F(MenuWindow, PhotographsInLightAndDark)
         Key(*Menu, VK_END);
         Key(*Menu, VK_RIGHT);
         ASSERT_TRUE(Opened(*recent));
-        Pump(50);
+        // Photographed once nothing moves and the screen shows what both menus drew.
+        EXPECT_TRUE(PumpUntil([&] {
+            return FrameClock().SubscriberCount() == 0 && TestSupport::ScreenShowsWindow(WindowOf(*Menu)) &&
+                   TestSupport::ScreenShowsWindow(WindowOf(*recent));
+        }, 10000));
         const RECT r = recent->Window()->BoundsRect();
         Photograph(RECT{40, 40, r.right + 20, std::max(r.bottom, Menu->Window()->BoundsRect().bottom) + 20},
                    BinFolder() + (dark ? L"menu_dark.png" : L"menu_light.png"));

@@ -59,10 +59,31 @@ inline std::vector<uint32_t> ScreenPixels(HWND window)
     return pixels;
 }
 
-// True when the screen shows what the window drew last.
+// True when the screen shows what the window drew last, wherever no other window lies over it
+// (the visible windows above its top-level window in the z-order; its children count as its own).
 inline bool ScreenShowsWindow(HWND window)
 {
-    return ScreenPixels(window) == WindowPixels(window);
+    const std::vector<uint32_t> screen = ScreenPixels(window), drawn = WindowPixels(window);
+    if (screen.size() != drawn.size()) return false;
+    std::vector<RECT> above;
+    for (HWND w = GetWindow(GetAncestor(window, GA_ROOT), GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        RECT r;
+        if (IsWindowVisible(w) && GetWindowRect(w, &r)) above.push_back(r);
+    }
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x) {
+            const size_t i = size_t(y) * size_t(client.right) + size_t(x);
+            if (screen[i] == drawn[i]) continue;
+            const POINT p{origin.x + x, origin.y + y};
+            bool covered = false;
+            for (const RECT& r : above) covered = covered || PtInRect(&r, p);
+            if (!covered) return false;
+        }
+    return true;
 }
 
 } // namespace TestSupport
