@@ -42,16 +42,6 @@ Driver::App OpenFromInstallFolder(const Installed& installed)
     return copy;
 }
 
-// Tab until element has the focus; false when a round of the window's tab stops did not reach it.
-bool TabTo(const Driver::App& app, const Driver::Element& element)
-{
-    for (int i = 0; i < 12; ++i) {
-        if (element.WaitState(STATE_SYSTEM_FOCUSED, true, 300)) return true;
-        app.Keys(VK_TAB);
-    }
-    return false;
-}
-
 // The result pages end with their Close button, which takes clicks once the page has slid in.
 Driver::Element WaitForResult(const Driver::App& app)
 {
@@ -93,9 +83,15 @@ TEST_F(Wizard, FromTheInstallFolderWelcomeUninstallSuccessClose)
     Driver::Element next = app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON);
     next.Click();
 
-    app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
+    // Through the progress page to its end: its bar stays in the tree at 100 % behind Success (a
+    // look while that page showed may come too late on a busy machine, where walking the tree
+    // from here takes longer than the page's three steps).
     Driver::Element close = WaitForResult(app);
     app.Find(By::Name(Platform::FromUtf8(SuccessTitle), ROLE_SYSTEM_STATICTEXT));
+    const Driver::Node tree = Driver::Element::FromWindow(app.Window()).Snapshot();
+    const Driver::Node* bar = tree.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
+    ASSERT_NE(bar, nullptr) << Platform::ToUtf8(tree.Text());
+    EXPECT_EQ(bar->value, L"100%");
     // The language can be changed on the first page only.
     EXPECT_FALSE(app.FindNow(By::Name(L"Language", ROLE_SYSTEM_PUSHBUTTON)).Valid());
     close.Click();
@@ -115,10 +111,10 @@ TEST_F(Wizard, UntickedDataBoxKeepsTheDataByMouseAndByKeyboardAlone)
         Driver::Element box = app.Find(L"Remove program settings and data", ROLE_SYSTEM_CHECKBUTTON);
         Driver::Element next = app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON);
         if (keyboard) {
-            ASSERT_TRUE(TabTo(app, box)) << app.Tree();
+            ASSERT_TRUE(app.TabTo(box, 12)) << app.Tree();
             app.Keys(VK_SPACE);
             ASSERT_TRUE(box.WaitState(STATE_SYSTEM_CHECKED, false)) << app.Tree();
-            ASSERT_TRUE(TabTo(app, next)) << app.Tree();
+            ASSERT_TRUE(app.TabTo(next, 12)) << app.Tree();
             app.Keys(VK_RETURN);
         } else {
             box.Click();
