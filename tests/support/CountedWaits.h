@@ -1,12 +1,11 @@
 // Waits of the GUI tests that count events instead of watching the clock. That something did not
 // happen is shown by events that must come after the one that would have done it: frames of the
-// frame clock (whatever moves on the clock had them to move in), or the tick of a timer started
-// now (the ticks of the thread's timers that were due before it come first), or a marker among
-// the screen-reader events (the events raised before it arrive first). Frames and ticks
-// also measure how long something took, as a count that a busy machine can only make smaller: a
-// timer never ticks more often than its interval. Each wait has a guard of seconds that fails it
-// only when the event never comes: a slow machine makes the wait longer, never its outcome
-// different.
+// frame clock (whatever moves on the clock had them to move in), the tick of a timer started now
+// (the ticks of the thread's timers that were due before it come first), or a marker among the
+// screen-reader events (the events raised before it arrive first). Frames and ticks also measure
+// how long something took, as a count that a busy machine can only make smaller: a timer never
+// ticks more often than its interval. Each wait has a guard of seconds that fails it only when
+// the event never comes: a slow machine makes the wait longer, never its outcome different.
 #pragma once
 #include <windows.h>
 #include <functional>

@@ -241,9 +241,11 @@ TEST_F(Wizard, ALargeTreeKeepsTheWindowAnsweringAndACloseWaitsForTheRecord)
     Driver::App app = Open(L"--start");
     const HWND window = app.Window();
     Driver::Element progress = app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
-    // Step 2 has begun, and the tree is still there.
+    // Step 2 has begun, and step 3 has not (the bar would show 66 %): the record is still there,
+    // the close comes in the middle of the run. (The tree may be gone already where the test
+    // looks late on a busy machine, its folder deleted first, while step 2 ends on the next tick.)
     ASSERT_TRUE(progress.WaitValue(L"33%", Driver::Text::Exact, kRemovalTimeout)) << progress.Value();
-    EXPECT_TRUE(PathExists(many));
+    EXPECT_TRUE(RecordExists(installed.hive));
     app.Close();
     DWORD longest = 0;
     int answers = 0;
