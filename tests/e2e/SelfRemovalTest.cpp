@@ -21,21 +21,22 @@ std::wstring TempCopy()
 }
 
 namespace {
-// When the log line with text was written (its time stamp, local time), in 100 ns units.
-std::optional<ULONGLONG> LoggedAt(const std::wstring& log, const std::string& text)
+// When the last line before the first one with text was written (its time stamp, local time), in
+// 100 ns units.
+std::optional<ULONGLONG> LoggedBefore(const std::wstring& log, const std::string& text)
 {
-    std::optional<ULONGLONG> at;
+    std::optional<ULONGLONG> before;
     std::istringstream in(ReadWholeFile(log));
     for (std::string line; std::getline(in, line);) {
-        if (line.find(text) == std::string::npos || line.size() < 23) continue;
+        if (line.find(text) != std::string::npos) return before;
         SYSTEMTIME t{};
-        if (std::sscanf(line.c_str(), "%hu-%hu-%hu %hu:%hu:%hu.%hu", &t.wYear, &t.wMonth, &t.wDay, &t.wHour, &t.wMinute,
-                        &t.wSecond, &t.wMilliseconds) != 7)
+        if (line.size() < 23 || std::sscanf(line.c_str(), "%hu-%hu-%hu %hu:%hu:%hu.%hu", &t.wYear, &t.wMonth, &t.wDay,
+                                            &t.wHour, &t.wMinute, &t.wSecond, &t.wMilliseconds) != 7)
             continue;
         FILETIME f;
-        if (SystemTimeToFileTime(&t, &f)) at = (ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+        if (SystemTimeToFileTime(&t, &f)) before = (ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime;
     }
-    return at;
+    return std::nullopt;
 }
 
 ULONGLONG LocalNow()
@@ -64,9 +65,11 @@ TEST_F(EndToEnd, RunFromTheInstallFolderMovesToATempCopyThatDeletesItself)
     // cmd waits three seconds before it deletes the file; a loaded machine may take longer.
     ASSERT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 30000));
     const ULONGLONG gone = LocalNow();
-    // The copy starts that cmd just before it logs its outcome: the file went at least about three
-    // seconds after that line, however late this test saw it go.
-    const std::optional<ULONGLONG> ended = LoggedAt(log, "Exit code 0: uninstalled");
+    // The copy starts that cmd after all it logged before its outcome, and logs its outcome next:
+    // the file went at least about three seconds after the line before the outcome, however late
+    // this test saw it go or the copy wrote its outcome (starting cmd can take a second on a busy
+    // machine).
+    const std::optional<ULONGLONG> ended = LoggedBefore(log, "Exit code 0: uninstalled");
     ASSERT_TRUE(ended.has_value()) << ReadWholeFile(log);
     const double seconds = double(gone - *ended) / 1e7;
     EXPECT_GT(seconds, 2.0) << "deleted before cmd's three seconds were over";
