@@ -5,7 +5,9 @@
 #include "Forms.h"
 #include "Registry.h"
 #include "Runtime.h"
+#include "RunEnd.h"
 #include "RunLog.h"
+#include "Strings.h"
 #include "Varn.Console.h"
 #include "Varn.Files.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
@@ -18,6 +20,7 @@ using Varn::Languages::AppLocalizations::Global::LangStr;
 
 namespace {
 bool Quiet = false;
+bool Marked = false;
 
 uint32_t ParsePiece(const std::wstring& piece)
 {
@@ -68,6 +71,7 @@ std::wstring ReadInstallLocation(TRegistry& reg)
 }
 
 void SetQuietReports(bool quiet) noexcept { Quiet = quiet; }
+void SetMarkedReports(bool marked) noexcept { Marked = marked; }
 bool QuietReports() noexcept { return Quiet; }
 
 TVersion TVersion::Parse(const std::wstring& from)
@@ -94,7 +98,7 @@ std::wstring UninstallKeyPath(const std::wstring& name)
 
 HKEY InstallRootKey(bool userInstall) { return userInstall ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
 
-void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope)
+void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TInstallSupport scope, REGSAM access)
 {
     record.Exists = false;
     const std::wstring path = UninstallKeyPath(name);
@@ -115,9 +119,9 @@ void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TIn
         found = HKEY_LOCAL_MACHINE;
     }
     if (!record.Exists) return;
-    // Full access, as the installer that shares this code needs; a process without the rights
-    // for an all-users record gets no values and is restarted elevated before they matter.
-    TRegistry reg(KEY_ALL_ACCESS);
+    // With full access a process without the rights for an all-users record gets no values and
+    // is restarted elevated before they matter.
+    TRegistry reg(access);
     reg.SetRootKey(found);
     if (!reg.OpenKey(path, false)) return;
     if (reg.ValueExists(L"InstallLocation")) record.InstallPath = ReadInstallLocation(reg);
@@ -130,23 +134,64 @@ void FindPreviousInstall(TPreviousInstall& record, const std::wstring& name, TIn
     }
 }
 
+std::wstring RestartCommandLine(const std::wstring& extra)
+{
+    // What the restart is told first, then this run's parameters less what that replaces: a run
+    // restarted again carries "--force" and "--alluser" once, and the newest "--language" wins.
+    std::vector<std::wstring> front;
+    for (size_t start = 0; start < extra.size();) {
+        const size_t blank = extra.find(L' ', start);
+        const size_t end = blank == std::wstring::npos ? extra.size() : blank;
+        if (end > start) front.push_back(extra.substr(start, end - start));
+        start = end + 1;
+    }
+    front.push_back(L"--force");
+    auto named = [](const std::wstring& p) { return p.size() >= 3 && p[0] == L'-' && p[1] == L'-' ? AsciiLower(p.substr(2)) : std::wstring(); };
+    auto inFront = [&](const std::wstring& name) {
+        return std::any_of(front.begin(), front.end(), [&](const std::wstring& p) { return named(p) == name; });
+    };
+    const std::vector<std::wstring> old = Varn::Windows::RestartParameters(ValueOptions());
+    for (size_t i = 0; i < old.size(); ++i) {
+        const std::wstring name = named(old[i]);
+        const bool takesValue = std::find(ValueOptions().begin(), ValueOptions().end(), name) != ValueOptions().end();
+        if (!name.empty() && inFront(name)) {
+            if (takesValue) ++i;
+            continue;
+        }
+        front.push_back(old[i]);
+        if (takesValue && i + 1 < old.size()) front.push_back(old[++i]);
+    }
+    return Varn::Windows::QuoteParameters(front);
+}
+
+const std::vector<std::wstring>& ValueOptions()
+{
+    static const std::vector<std::wstring> options = {L"language", L"log"};
+    return options;
+}
+
 void Relaunch(std::wstring extra, bool elevated)
 {
-    if (!extra.empty()) extra += L' ';
-    std::wstring commandLine = extra + L"--force " + Varn::Windows::ReassembleParameters();
+    const std::wstring commandLine = RestartCommandLine(extra);
     const int code = elevated ? 3 : 4;
-    if (elevated) {
-        // Written first: the elevated run appends to the same log.
-        RunLog::Outcome(code, L"restarted with administrator rights");
-        Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"");
-    } else {
-        if (!Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"")) {
+    if (!Varn::Windows::ShellRun(ExeName(), true, commandLine, elevated, L"")) {
+        const DWORD error = GetLastError();
+        if (!elevated) {
             RunLog::Log().Line(L"The restart could not start the program again; this run goes on");
             return;
         }
-        RunLog::Outcome(code, L"restarted");
+        // Nothing runs for this removal now: the run may not claim that one does.
+        std::wstring reason = SysErrorMessage(error);
+        while (!reason.empty() && (reason.back() == L'.' || reason.back() == L' ')) reason.pop_back();
+        const std::wstring text = L"The restart with administrator rights did not start" +
+                                  (reason.empty() ? std::wstring() : L" (" + reason + L")");
+        if (sysconsole::ConsoleCalled()) sysconsole::QuickOutput(L"<!> " + text);
+        else ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text + L".", Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+        RunEnd::Outcome(1, L"not uninstalled, the restart with administrator rights did not start");
+        Halt(1);
     }
-    Sleep(500);
+    RunEnd::MarkRestarting();
+    RunEnd::Outcome(code, elevated ? L"restarted with administrator rights" : L"restarted");
     Halt(code);
 }
 
@@ -165,25 +210,40 @@ int ShowMessageDialog(const std::wstring& title, const std::wstring& text, Quen:
 
 void FatalError(const std::wstring& text, int code)
 {
-    RunLog::Outcome(code, text);
+    RunEnd::Outcome(code, text);
     if (sysconsole::ConsoleCalled())
-        sysconsole::QuickOutput(Quiet ? L"<!> " + text : text);
+        sysconsole::QuickOutput(Marked ? L"<!> " + text : text);
     else
         ShowMessageDialog(LangStr(L"error", L"DIALOGS"), text, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
     Halt(code);
 }
 
-bool FindRunningProcess(const std::wstring& name, Varn::Windows::TProcess& process)
+std::vector<Varn::Windows::TProcess> FindRunningProcesses(const std::wstring& name, const std::wstring& folder)
+{
+    std::vector<Varn::Windows::TProcess> placed, unknown;
+    if (name.empty()) return placed;
+    for (auto& p : Varn::Windows::GetProcessList(name)) {
+        if (!SameText(p.Module, name)) continue;
+        // One whose path cannot be read may be ours: it counts, after those that can be placed.
+        if (p.FileName.empty()) unknown.push_back(std::move(p));
+        else if (Varn::Files::IsSameOrInside(p.FileName, folder)) placed.push_back(std::move(p));
+    }
+    placed.insert(placed.end(), std::make_move_iterator(unknown.begin()), std::make_move_iterator(unknown.end()));
+    return placed;
+}
+
+bool FindRunningProcess(const std::wstring& name, const std::wstring& folder, Varn::Windows::TProcess& process)
 {
     process.Clear();
-    if (name.empty()) return false;
-    for (const auto& p : Varn::Windows::GetProcessList()) {
-        if (p.Module == name) {
-            process = p;
-            return true;
-        }
-    }
-    return false;
+    std::vector<Varn::Windows::TProcess> found = FindRunningProcesses(name, folder);
+    if (found.empty()) return false;
+    process = std::move(found.front());
+    return true;
+}
+
+bool IsPlacedIn(const Varn::Windows::TProcess& process, const std::wstring& folder)
+{
+    return !process.FileName.empty() && Varn::Files::IsSameOrInside(process.FileName, folder);
 }
 
 } // namespace InstallerShared

@@ -1,11 +1,18 @@
+#define _CRT_RAND_S
 #include "MainUnit.h"
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <windows.h>
+#include <sddl.h>
 #include <cmath>
+#include <cstdlib>
+#include <cwchar>
 #include "Application.h"
 #include "Errors.h"
 #include "Graphics.h"
 #include "Handles.h"
+#include "Handover.h"
 #include "InstallerConfig.h"
 #include "InstallerShared.h"
 #include "KitClasses.h"
@@ -20,6 +27,8 @@
 #include "Quen.TextBox.h"
 #include "Quen.ThemeManager.h"
 #include "Registry.h"
+#include "RemovalLock.h"
+#include "RunEnd.h"
 #include "Runtime.h"
 #include "RunLog.h"
 #include "Strings.h"
@@ -50,6 +59,7 @@ bool UninstallFailed = false;
 bool UninstallSucceeded = false;
 bool Finishing = false;
 bool InstallFolderRefused = false;
+bool NotRetryable = false;
 int ExitCode = 0;
 Varn::Windows::TProcess RunningProcess;
 std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
@@ -147,6 +157,10 @@ void DropLogOption()
 }
 
 std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// A text of the window with the product's name in place of its "%s", taken as it stands: a name
+// holding "%" must not act as a format.
+std::wstring WithAppName(const std::wstring& text) { return ReplaceText(text, L"%s", AppInfo.AppName, true); }
 }
 
 void LogLine(const std::wstring& text) { Log().Line(text); }
@@ -175,7 +189,12 @@ void StartRunLog()
     RewriteLogOption(index, &path);
     Log().Request(path);
     LogLine(std::wstring(InstallerConfig::AppName) + L" Uninstaller " + ProgramVersion() + L" started: " +
-            Quote(ExeName()) + L" " + Varn::Windows::ReassembleParameters());
+            Quote(ExeName()) + L" " + Varn::Windows::ReassembleParameters(InstallerShared::ValueOptions()));
+}
+
+std::wstring TakeLogProblem()
+{
+    return std::exchange(LogProblem, std::wstring());
 }
 
 void TellLogProblem()
@@ -210,7 +229,10 @@ void SelectStartLanguage()
 void LoadAppInfo()
 {
     TPreviousInstall record;
-    InstallerShared::FindPreviousInstall(record, InstallerConfig::AppName, InstallerShared::TInstallSupport::Both);
+    // A dry run changes nothing: it reads the record without asking to write it, so that a run
+    // without administrator rights also reads an all-users record.
+    InstallerShared::FindPreviousInstall(record, InstallerConfig::AppName, InstallerShared::TInstallSupport::Both,
+                                         HasOption(L"dry-run") ? KEY_READ : KEY_ALL_ACCESS);
     if (!record.Exists) InstallerShared::FatalError(LangStr(L"noversioninstalled_text", L"DIALOGS"), 10);
 
     AppInfo.AppName = InstallerConfig::AppName;
@@ -254,24 +276,26 @@ void NeedsElevatedRestart()
     InstallerShared::Relaunch(L"--alluser", true);
 }
 
+void ShowHelpAndEnd()
+{
+    if (sysconsole::ConsoleCalled()) {
+        std::wstring text = HelpText;
+        size_t start = 0;
+        for (size_t cr; (cr = text.find(L'\r', start)) != std::wstring::npos; start = cr + 1)
+            sysconsole::QuickOutput(text.substr(start, cr - start));
+        TellLogProblem();
+        sysconsole::Disconnect();
+    } else {
+        InstallerShared::ShowMessageDialog(L"Help", HelpText, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
+        TellLogProblem();
+    }
+    RunEnd::Outcome(0, L"the help was shown");
+    Halt(0);
+}
+
 void EvaluateCommandLine()
 {
-    bool console = sysconsole::ConsoleCalled();
-    if (HasOption(L"help")) {
-        if (console) {
-            std::wstring text = HelpText;
-            size_t start = 0;
-            for (size_t cr; (cr = text.find(L'\r', start)) != std::wstring::npos; start = cr + 1)
-                sysconsole::QuickOutput(text.substr(start, cr - start));
-            TellLogProblem();
-            sysconsole::Disconnect();
-        } else {
-            InstallerShared::ShowMessageDialog(L"Help", HelpText, Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
-            TellLogProblem();
-        }
-        RunLog::Outcome(0, L"the help was shown");
-        Halt(0);
-    }
+    if (HasOption(L"help")) ShowHelpAndEnd();
     ConsoleLine(L"");
     TellLogProblem();
     AutoDelete = HasOption(L"auto-delete") || HasOption(L"ad");
@@ -293,44 +317,21 @@ void EvaluateCommandLine()
         return;
     }
     ConsoleLine(L"(!) Uninstall type: silent");
-    DoUninstallStep(1);
-    DoUninstallStep(2);
-    DoUninstallStep(3);
+    // A stop asked for on the console (Ctrl+C, the window closing) ends the run between two
+    // steps, never inside one; what is left is removed by running it again.
+    for (int step = 1; step <= 3; ++step) {
+        DoUninstallStep(step);
+        if (step < 3 && RunEnd::StopRequested()) {
+            Report(L"<!> The removal was stopped before it ended; run it again to finish it");
+            break;
+        }
+    }
     ConsoleLine(UninstallSucceeded ? L"(!) Successfully uninstalled!" : L"<!> Error: an error occured");
     AutoClose = true;
     FinishIfAutoClose();
 }
 
 // ---- the uninstall steps --------------------------------------------------------------------
-
-void RemoveShortcut(const std::wstring& folder)
-{
-    // An unknown folder is "not available": never look for the shortcut in the drive root.
-    if (folder.empty()) return;
-    const std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
-    const std::wstring longPath = Varn::Files::ToLongPath(path);
-    DWORD attributes = GetFileAttributesW(longPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    // A read-only shortcut goes like a read-only file of the install folder does.
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!DeleteFileW(longPath.c_str())) RaiseLastOSError(GetLastError(), path);
-    LogLine(L"Deleted the shortcut " + Quote(path));
-}
-
-void RemoveUninstallRecord()
-{
-    TRegistry reg(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
-    reg.SetRootKey(InstallerShared::InstallRootKey(AppInfo.UserInstall));
-    const std::wstring path = InstallerShared::UninstallKeyPath(AppInfo.AppName);
-    if (!reg.KeyExists(path)) {
-        LogLine(L"The install record was already gone");
-        return;
-    }
-    // A record that stays must fail the step: the run may not report success while it is there.
-    if (!reg.DeleteKey(path) || reg.KeyExists(path))
-        throw ERegistryException(L"The install record could not be deleted: \"" + path + L"\"");
-    LogLine(L"Deleted the install record");
-}
 
 namespace {
 // Paths the record names may pass MAX_PATH: every check on the disk takes the long form.
@@ -362,32 +363,46 @@ std::wstring RefusalReason(Varn::Files::TFolderProtection protection)
     case P::SystemFolder: return L"this is a system or user folder";
     case P::ParentOfSystemFolder: return L"this folder holds system or user folders";
     case P::InsideSystemFolder: return L"this folder belongs to Windows";
+    case P::Unresolvable: return L"the place it leads to cannot be named";
     case P::None: break;
     }
     return L"it may not be deleted";
 }
 
-// Raised when a folder is refused: what it names is left exactly as it is.
-[[noreturn]] void RefuseFolder(const std::wstring& reason, const std::wstring& folder, const std::wstring& detail = {})
+std::wstring RefusalText(const std::wstring& reason, const std::wstring& folder, const std::wstring& detail = {})
 {
-    throw EInOutError(L"Not deleted, " + reason + L": \"" + folder + L"\"" + detail, ERROR_ACCESS_DENIED);
+    return L"Not deleted, " + reason + L": \"" + folder + L"\"" + detail;
 }
 
-void RefuseIfProtected(const std::wstring& folder)
+// The refusal of a protected folder, or empty when it is not protected.
+std::wstring ProtectionRefusal(const std::wstring& folder)
 {
     std::wstring matched;
     const Varn::Files::TFolderProtection protection = Varn::Files::CheckFolderProtection(folder, &matched);
-    if (protection == Varn::Files::TFolderProtection::None) return;
+    if (protection == Varn::Files::TFolderProtection::None) return {};
     const bool other = !matched.empty() && !SameText(Varn::Files::NormaliseFolderPath(folder), matched);
-    RefuseFolder(RefusalReason(protection), folder, other ? L" (\"" + matched + L"\")" : std::wstring());
+    return RefusalText(RefusalReason(protection), folder, other ? L" (\"" + matched + L"\")" : std::wstring());
+}
+
+// The application's own files at the top of the install folder: what makes a folder its own,
+// so they are the last to go.
+std::vector<std::wstring> OwnFiles() { return {InstallerConfig::ExeName, InstallerConfig::UninstallerName}; }
+
+// The install folder this run judged before its first step; the shortcuts are judged by it.
+std::optional<TFolderVerdict> JudgedInstallFolder;
+
+const TFolderVerdict& InstallFolderVerdict()
+{
+    if (!JudgedInstallFolder) JudgedInstallFolder = JudgeInstallFolder(AppInfo.InstallPath);
+    return *JudgedInstallFolder;
 }
 
 // Deletes a folder tree that has passed its checks; entries that cannot be deleted are named on
 // the console (the first few) and in the log (every one, with its error), and fail the run.
-void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder)
+void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder, const Varn::Files::TDeleteOptions& options)
 {
     const Varn::Files::TDeleteResult result =
-        Varn::Files::DeleteFolderTree(folder, [](const std::wstring& entry, unsigned long error) {
+        Varn::Files::DeleteFolderTree(folder, options, [](const std::wstring& entry, unsigned long error) {
             LogLine(L"Could not delete " + Quote(entry) + L": " + SysErrorMessage(error) + L" (error " +
                     std::to_wstring(error) + L")");
         });
@@ -400,41 +415,233 @@ void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder)
     UninstallFailed = true;
     LogLine(L"The " + std::wstring(what) + L" folder " + Quote(folder) + L" is not completely deleted: " + counts + L", " +
             std::to_wstring(result.LeftoverCount) + L" not deleted");
+    if (result.LastKept)
+        LogLine(std::wstring(L"Kept ") + InstallerConfig::ExeName + L" and " + InstallerConfig::UninstallerName +
+                L" at the top of the folder, so the removal can be run again once the rest is free");
     for (const auto& entry : result.Leftovers) ConsoleLine(L"<!> Could not delete \"" + entry + L"\"");
     if (result.LeftoverCount > result.Leftovers.size())
         ConsoleLine(L"<!> ... and " + std::to_wstring(result.LeftoverCount - result.Leftovers.size()) +
                     L" more entries");
 }
 
-// The install folder comes from the record, which anything may have written: it is deleted only
-// when it is a plain local folder, no system or user folder (also not through a link), and holds
-// the application's own files at its top. A folder that is already gone counts as removed.
-void DeleteInstallFolder(const std::wstring& folder)
+// Where the install folder's link leads, once step 2 has judged it; empty when it is no link.
+std::wstring InstallTarget;
+
+// The link that stood for the install folder, once what it leads to is gone.
+void RemoveInstallLink(const std::wstring& link)
 {
-    RefuseIfProtected(folder);
+    unsigned long error = 0;
+    if (!Varn::Files::RemoveLink(link, error)) {
+        UninstallFailed = true;
+        LogLine(L"Could not delete " + Quote(link) + L": " + SysErrorMessage(error) + L" (error " + std::to_wstring(error) + L")");
+        ConsoleLine(L"<!> Could not delete \"" + link + L"\"");
+        return;
+    }
+    LogLine(L"Deleted the link " + Quote(link) + L" that stood for the install folder");
+}
+
+// Step 2's first part: the install folder by its verdict. Raises what stops the step.
+void DeleteInstallFolder()
+{
+    const std::wstring& folder = AppInfo.InstallPath;
+    // Judged again now: the folder may have changed since the first step.
+    const TFolderVerdict verdict = JudgeInstallFolder(folder);
+    switch (verdict.Kind) {
+    case TFolderVerdict::TKind::NoneNamed:
+        NotRetryable = true;
+        Report(L"<!> The install record names no install folder; the application's files were not looked for");
+        return;
+    case TFolderVerdict::TKind::Gone: Report(L"(!) The install folder is already gone: " + Quote(folder)); return;
+    case TFolderVerdict::TKind::Refused: throw EInOutError(verdict.Refusal, ERROR_ACCESS_DENIED);
+    case TFolderVerdict::TKind::Delete: break;
+    }
+    Varn::Files::TDeleteOptions options;
+    options.LastAtTop = OwnFiles();
+    // The run waiting for this copy still runs from its file: it goes once that run has ended.
+    if (Handover::Active())
+        if (std::wstring waiting = Handover::WaitingRunFile(); !waiting.empty()) {
+            // Seen through the link, it is the same file in the folder the link leads to.
+            if (!verdict.Target.empty() && Varn::Files::IsSameOrInside(waiting, folder))
+                waiting = IncludeTrailingBackslash(verdict.Target) +
+                          waiting.substr(IncludeTrailingBackslash(Varn::Files::NormaliseFolderPath(folder)).size());
+            options.Spared.push_back(waiting);
+        }
+    InstallTarget = verdict.Target;
+    if (verdict.Target.empty()) {
+        DeleteCheckedFolder(L"install", folder, options);
+        return;
+    }
+    // The folder the link leads to goes with its contents, then the link.
+    DeleteCheckedFolder(L"install", verdict.Target, options);
+    if (!UninstallFailed && !Handover::Active()) RemoveInstallLink(folder);
+}
+
+// Step 2's second part: the data folder, unless it is kept.
+void DeleteDataFolder()
+{
+    if (!AppInfo.RemoveProgramData) {
+        LogLine(L"The data folder is kept");
+        return;
+    }
+    const TFolderVerdict verdict = JudgeDataFolder(AppInfo.AppDataPath);
+    switch (verdict.Kind) {
+    case TFolderVerdict::TKind::NoneNamed:
+    case TFolderVerdict::TKind::Gone: LogLine(L"The data folder is already gone"); return;
+    case TFolderVerdict::TKind::Refused:
+        if (verdict.Final) NotRetryable = true;
+        else UninstallFailed = true;
+        Report(L"<!> " + verdict.Refusal);
+        return;
+    case TFolderVerdict::TKind::Delete: break;
+    }
+    DeleteCheckedFolder(L"data", AppInfo.AppDataPath, {});
+}
+
+const wchar_t* const StepNames[] = {L"Prepare", L"Delete files", L"Remove records"};
+
+// The verdict on a path where no folder is to be found: gone when nothing is there (and only
+// then: one that cannot be read is still there), refused when it cannot be read or is a file.
+// Nothing when a folder is there.
+std::optional<TFolderVerdict> NotAFolderHere(const std::wstring& folder)
+{
     const DWORD attributes = Attributes(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) RaiseLastOSError(error, folder);
-        Report(L"(!) The install folder is already gone: \"" + folder + L"\"");
-        return;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TFolderVerdict::Gone();
+        return TFolderVerdict::Refused(RefusalText(L"it cannot be read (" + SysErrorMessage(error) + L")", folder));
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) RefuseFolder(L"the path names a file, not a folder", folder);
-    const std::wstring top = IncludeTrailingBackslash(folder);
-    if (!FileExists(top + InstallerConfig::ExeName) && !FileExists(top + InstallerConfig::UninstallerName))
-        RefuseFolder(std::wstring(L"the folder holds neither ") + InstallerConfig::ExeName + L" nor " +
-                         InstallerConfig::UninstallerName,
-                     folder);
-    DeleteCheckedFolder(L"install", folder);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return TFolderVerdict::Refused(RefusalText(L"the path names a file, not a folder", folder));
+    return std::nullopt;
+}
 }
 
-// What DeleteInstallFolder checks before it deletes, without a word.
-bool InstallFolderIsDeletable(const std::wstring& folder)
+TFolderVerdict JudgeInstallFolder(const std::wstring& folder)
 {
-    if (!FolderExists(folder) || Varn::Files::IsProtectedFolder(folder)) return false;
-    const std::wstring top = IncludeTrailingBackslash(folder);
-    return FileExists(top + InstallerConfig::ExeName) || FileExists(top + InstallerConfig::UninstallerName);
+    if (folder.empty()) return TFolderVerdict::NoneNamed();
+    if (std::wstring refusal = ProtectionRefusal(folder); !refusal.empty()) return TFolderVerdict::Refused(refusal);
+    if (std::optional<TFolderVerdict> absent = NotAFolderHere(folder)) return *absent;
+    // The folder moved elsewhere and a link left in its place: where it leads is judged as an
+    // install folder of its own (the protection above has judged that place already).
+    std::wstring target;
+    if (Varn::Files::IsLink(folder)) {
+        const std::optional<std::wstring> place = Varn::Files::ResolvePath(folder);
+        if (!place)
+            return TFolderVerdict::Refused(RefusalText(RefusalReason(Varn::Files::TFolderProtection::Unresolvable), folder));
+        // A link that leads nowhere any more is what a removal stopped after the folder left:
+        // the link alone goes.
+        if (place->empty()) return TFolderVerdict::Delete();
+        target = *place;
+    }
+    const std::wstring top = IncludeTrailingBackslash(target.empty() ? folder : target);
+    const std::wstring through = target.empty() ? std::wstring() : L" (reached through the link \"" + folder + L"\")";
+    for (const std::wstring& own : OwnFiles())
+        if (FileExists(top + own)) return TFolderVerdict::Delete(target);
+    // Nothing but empty folders is what a removal stopped after the application's own files
+    // leaves: it is finished now.
+    if (Varn::Files::HoldsOnlyEmptyFolders(target.empty() ? folder : target)) return TFolderVerdict::Delete(target);
+    return TFolderVerdict::Refused(RefusalText(std::wstring(L"the folder holds neither ") + InstallerConfig::ExeName + L" nor " +
+                                                   InstallerConfig::UninstallerName,
+                                               target.empty() ? folder : target, through));
 }
+
+TFolderVerdict JudgeDataFolder(const std::wstring& folder)
+{
+    if (folder.empty()) return TFolderVerdict::NoneNamed();
+    std::wstring p = folder;
+    std::replace(p.begin(), p.end(), L'/', L'\\');
+    // AppData redirected to a server, as companies do: the folder below it is the user's own.
+    const bool share = StartsWith(p, L"\\\\") && !StartsWith(p, L"\\\\?\\") && !StartsWith(p, L"\\\\.\\");
+    if (share && p.find(L'%') != std::wstring::npos)
+        return TFolderVerdict::Refused(RefusalText(RefusalReason(Varn::Files::TFolderProtection::UnexpandedToken), folder));
+    if (std::wstring refusal = share ? std::wstring() : ProtectionRefusal(folder); !refusal.empty()) return TFolderVerdict::Refused(refusal);
+    if (std::optional<TFolderVerdict> absent = NotAFolderHere(folder)) return *absent;
+    if (IsElevated) {
+        // Links above AppData are the system's (a redirected profile); below it, only the
+        // application's own folders, where a link is nobody's to follow.
+        const std::wstring appData = Varn::Files::ExpandPath(L"%APPDATA%");
+        std::wstring part = folder.size() > appData.size() && SameText(folder.substr(0, appData.size()), appData)
+                                ? ExcludeTrailingBackslash(appData)
+                                : std::wstring();
+        if (!part.empty()) {
+            const std::wstring rest = folder.substr(part.size());
+            for (size_t at = rest.find(L'\\', 1);; at = rest.find(L'\\', at + 1)) {
+                const std::wstring step = part + rest.substr(0, at);
+                if (Varn::Files::IsLink(step))
+                    return TFolderVerdict::Refused(L"Not deleted, \"" + folder + L"\" is reached through a link: \"" + step + L"\"", true);
+                if (at == std::wstring::npos) break;
+            }
+        }
+    }
+    return TFolderVerdict::Delete();
+}
+
+bool ShortcutGoes(const std::wstring& link, std::wstring& target)
+{
+    bool isLink = false;
+    target = Varn::Files::ShortcutTarget(link, isLink);
+    // No shell link, or one that names no file: it leads nowhere.
+    if (!isLink || target.empty()) return true;
+    const TFolderVerdict& install = InstallFolderVerdict();
+    const bool intoInstallFolder = !AppInfo.InstallPath.empty() && Varn::Files::IsSameOrInside(target, AppInfo.InstallPath);
+    if (intoInstallFolder) return install.Kind != TFolderVerdict::TKind::Refused;
+    // Only a local volume is asked: a share may not answer for a long time.
+    const std::wstring normal = Varn::Files::NormaliseFolderPath(target);
+    if (normal.empty()) return true;
+    const UINT drive = GetDriveTypeW(normal.substr(0, 3).c_str());
+    if (drive != DRIVE_FIXED && drive != DRIVE_REMOVABLE) return true;
+    // It leads to something that exists elsewhere: another program's shortcut of that name.
+    return Attributes(normal) == INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+// The shortcut a folder may hold; empty when the folder is not known or holds none.
+std::wstring ShortcutIn(const std::wstring& folder)
+{
+    // An unknown folder is "not available": never look for the shortcut in the drive root.
+    if (folder.empty()) return {};
+    const std::wstring path = IncludeTrailingBackslash(folder) + AppInfo.AppName + L".lnk";
+    const DWORD attributes = Attributes(path);
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ? std::wstring() : path;
+}
+
+void DeleteShortcutFile(const std::wstring& path)
+{
+    const std::wstring longPath = Varn::Files::ToLongPath(path);
+    const DWORD attributes = GetFileAttributesW(longPath.c_str());
+    // A read-only shortcut goes like a read-only file of the install folder does.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(longPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!DeleteFileW(longPath.c_str())) RaiseLastOSError(GetLastError(), path);
+    LogLine(L"Deleted the shortcut " + Quote(path));
+}
+
+}
+
+void RemoveShortcut(const std::wstring& folder)
+{
+    const std::wstring path = ShortcutIn(folder);
+    if (path.empty()) return;
+    if (std::wstring target; !ShortcutGoes(path, target)) {
+        LogLine(L"Kept the shortcut " + Quote(path) + L", which leads to " + Quote(target));
+        return;
+    }
+    DeleteShortcutFile(path);
+}
+
+void RemoveUninstallRecord()
+{
+    TRegistry reg(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+    reg.SetRootKey(InstallerShared::InstallRootKey(AppInfo.UserInstall));
+    const std::wstring path = InstallerShared::UninstallKeyPath(AppInfo.AppName);
+    if (!reg.KeyExists(path)) {
+        LogLine(L"The install record was already gone");
+        return;
+    }
+    // A record that stays must fail the step: the run may not report success while it is there.
+    if (!reg.DeleteKey(path) || reg.KeyExists(path))
+        throw ERegistryException(L"The install record could not be deleted: \"" + path + L"\"");
+    LogLine(L"Deleted the install record");
 }
 
 void SettleRunLog()
@@ -445,10 +652,10 @@ void SettleRunLog()
     // keep their folder from going. A folder that step 2 refuses loses nothing.
     const wchar_t* folder = nullptr;
     if (!AppInfo.InstallPath.empty() && Varn::Files::IsSameOrInside(path, AppInfo.InstallPath) &&
-        InstallFolderIsDeletable(AppInfo.InstallPath))
+        JudgeInstallFolder(AppInfo.InstallPath).Kind == TFolderVerdict::TKind::Delete)
         folder = L"install";
     else if (!HasOption(L"keep-app-data") && Varn::Files::IsSameOrInside(path, AppInfo.AppDataPath) &&
-             !Varn::Files::IsProtectedFolder(AppInfo.AppDataPath))
+             JudgeDataFolder(AppInfo.AppDataPath).Kind != TFolderVerdict::TKind::Refused)
         folder = L"data";
     if (folder) {
         Log().Drop();
@@ -465,82 +672,145 @@ void SettleRunLog()
 }
 
 namespace {
-// A run started from the install folder hands over to its temporary copy and ends half a
-// second later. Its file lies in the folder that step 2 deletes, and a fast copy would reach
-// that folder while the file still runs: wait for that run to end first (bounded).
-void WaitForHandingOverRun()
+// Another removal holds the lock. A wizard brings that removal's window to the front, where
+// there is one; otherwise the run says so. Either way this run ends with 1.
+[[noreturn]] void RefuseSecondRemoval()
 {
-    if (AppInfo.InstallPath.empty()) return;
-    const auto list = Varn::Windows::GetProcessList();
-    const int32_t self = int32_t(GetCurrentProcessId());
-    for (const auto& p : list) {
-        if (p.PID != self) continue;
-        for (const auto& parent : list) {
-            if (parent.PID != p.ParentPID || parent.FileName.empty()) continue;
-            if (!Varn::Files::IsSameOrInside(ExtractFilePath(parent.FileName), AppInfo.InstallPath)) return;
-            KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent.PID)));
-            if (process) WaitForSingleObject(process.Get(), 10000);
-            return;
+    const std::wstring text = L"Another removal of " + AppInfo.AppName + L" is running";
+    const bool console = sysconsole::ConsoleCalled();
+    if (console) ConsoleLine(L"<!> " + text);
+    LogLine(text);
+    if (!HasOption(L"silent")) {
+        if (HWND window = FindWindowW(WizardWindowClass, nullptr)) {
+            if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+            SetForegroundWindow(window);
+        } else if (!console) {
+            InstallerShared::ShowMessageDialog(LangStr(L"error", L"DIALOGS"),
+                                               WithAppName(LangStr(L"another_removal_text", L"DIALOGS")),
+                                               Quen::Dialogs::ButtonSet(Quen::Dialogs::TDialogButton::OK));
         }
+    }
+    RunEnd::Outcome(1, L"not uninstalled, another removal is running");
+    Halt(1);
+}
+}
+
+void TakeRemovalLock()
+{
+    // The copy a run from the install folder started goes ahead under that run's lock.
+    if (Handover::Active()) {
+        if (RemovalLock::HeldNow() &&
+            Varn::Files::IsSameOrInside(ExtractFilePath(Handover::WaitingRunFile()), AppInfo.InstallPath))
+            return;
+        Handover::Drop();
+    }
+    // A restart waits for the run that started it, which still holds the lock as it ends.
+    switch (RemovalLock::Take(HasOption(L"force") ? 10000 : 0)) {
+    case RemovalLock::TTake::Taken: return;
+    case RemovalLock::TTake::Unusable:
+        LogLine(L"The lock against a second removal cannot be used; this run goes on without it");
         return;
+    case RemovalLock::TTake::Held: RefuseSecondRemoval();
     }
 }
 
-const wchar_t* const StepNames[] = {L"Prepare", L"Delete files", L"Remove records"};
+namespace {
+// The application's registration, by its ID and name.
+struct TTheRegistration : Varn::WindowsRT::AppRegistration::TAppRegistration {
+    TTheRegistration()
+    {
+        SetAppUserModelID(AppInfo.AppModelID);
+        SetAppName(AppInfo.AppName);
+    }
+};
 }
+
+std::vector<TShortcutPlan> PlanShortcuts()
+{
+    using Varn::Files::TCommonFolderKind;
+    using Varn::Files::TUserFolderKind;
+    const bool user = AppInfo.UserInstall;
+    std::vector<TShortcutPlan> plan;
+    auto add = [&plan](const std::wstring& link) {
+        if (link.empty()) return;
+        TShortcutPlan item;
+        item.Link = link;
+        item.Goes = ShortcutGoes(link, item.Target);
+        plan.push_back(std::move(item));
+    };
+    if (!AppInfo.HasAppModelID())
+        add(ShortcutIn(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Programs)
+                            : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonPrograms)));
+    add(ShortcutIn(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Desktop)
+                        : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonDesktop)));
+    if (AppInfo.HasAppModelID() && AppInfo.AppModelUninstallUnregister) {
+        // Each scope's Start-menu shortcut is judged like every other shortcut; where it is kept
+        // (it leads to an existing program elsewhere, or into a folder step 2 refuses), the
+        // registration of that scope stays with it.
+        const TTheRegistration registration;
+        for (bool global : {false, true}) {
+            if (user && global) break;
+            if (!registration.ShortcutExists(global) && !registration.KeyExists(global)) continue;
+            TShortcutPlan item;
+            item.Registration = true;
+            item.Global = global;
+            item.Link = registration.ShortcutPath(global);
+            item.Goes = !FileExists(item.Link) || ShortcutGoes(item.Link, item.Target);
+            plan.push_back(std::move(item));
+        }
+    }
+    return plan;
+}
+
+std::wstring RegistrationKeyName(bool global)
+{
+    return std::wstring(global ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\") + TTheRegistration().RegistryKeyPath();
+}
+
+std::wstring RegistrationIconFile() { return TTheRegistration().NotificationIconPath(); }
 
 void DoUninstallStep(int step)
 {
     if (step >= 1 && step <= 3) {
         StepsStarted = true;
+        RunEnd::SetRemovalUnderWay(true);
         LogLine(L"Step " + std::to_wstring(step) + L" (" + StepNames[step - 1] + L")");
     }
     switch (step) {
     case 1: {
-        using Varn::Files::TCommonFolderKind;
-        using Varn::Files::TUserFolderKind;
-        const bool user = AppInfo.UserInstall;
-        if (!AppInfo.HasAppModelID())
-            RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Programs)
-                                : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonPrograms));
-        RemoveShortcut(user ? Varn::Files::GetUserFolderPath(TUserFolderKind::Desktop)
-                            : Varn::Files::GetCommonFolderPath(TCommonFolderKind::CommonDesktop));
-        if (AppInfo.HasAppModelID() && AppInfo.AppModelUninstallUnregister) {
-            Varn::WindowsRT::AppRegistration::TAppRegistration registration;
-            registration.SetAppUserModelID(AppInfo.AppModelID);
-            registration.SetAppName(AppInfo.AppName);
-            if (user) registration.UnRegisterApp(false);
-            else registration.UnRegisterAll();
-            LogLine(L"Removed the application registration");
+        // The shortcuts go by where they lead, and whether step 2 will delete that folder: it is
+        // judged first (only read, nothing changes).
+        JudgedInstallFolder = JudgeInstallFolder(AppInfo.InstallPath);
+        for (const TShortcutPlan& item : PlanShortcuts()) {
+            if (!item.Goes) {
+                LogLine(L"Kept the shortcut " + Quote(item.Link) + L", which leads to " + Quote(item.Target) +
+                        (item.Registration ? L", and the application registration with it" : L""));
+            } else if (item.Registration) {
+                TTheRegistration().UnRegisterApp(item.Global);
+                LogLine(std::wstring(L"Removed the application registration") + (item.Global ? L" for all users" : L""));
+            } else {
+                DeleteShortcutFile(item.Link);
+            }
         }
         break;
     }
     case 2:
-        WaitForHandingOverRun();
         try {
-            if (!AppInfo.InstallPath.empty()) {
-                // Until the install folder has been dealt with, a refusal keeps the record.
-                InstallFolderRefused = true;
-                DeleteInstallFolder(AppInfo.InstallPath);
-                InstallFolderRefused = false;
-            }
-            if (!AppInfo.RemoveProgramData) {
-                LogLine(L"The data folder is kept");
-            } else if (FolderExists(AppInfo.AppDataPath)) {
-                RefuseIfProtected(AppInfo.AppDataPath);
-                DeleteCheckedFolder(L"data", AppInfo.AppDataPath);
-            } else {
-                LogLine(L"The data folder is already gone");
-            }
+            // Until the install folder has been dealt with, the record stays.
+            InstallFolderRefused = true;
+            DeleteInstallFolder();
+            InstallFolderRefused = false;
+            DeleteDataFolder();
         } catch (const Exception& e) {
             UninstallFailed = true;
             Report(L"<!> " + e.Message());
         }
         break;
     case 3:
-        // Nothing of a refused install folder was removed: the record stays visible, so the
-        // entry can be corrected and the removal tried again.
-        if (InstallFolderRefused) {
+        // Whatever the removal left (a refused folder, a file held open, a shortcut) keeps the
+        // record, so the entry stays in the list of installed apps and the removal can be run
+        // again from there. The application's own files stay with it (they go last).
+        if (InstallFolderRefused || UninstallFailed) {
             Report(L"<!> The install record is kept");
         } else {
             try {
@@ -550,6 +820,9 @@ void DoUninstallStep(int step)
                 Report(L"<!> " + e.Message());
             }
         }
+        // A record that names no install folder is removed, but the application's files may be
+        // anywhere: the run cannot claim they are gone.
+        if (NotRetryable) UninstallFailed = true;
         if (!UninstallFailed) UninstallSucceeded = true;
         break;
     default:
@@ -562,7 +835,13 @@ void DoUninstallStep(int step)
 bool IsAppRunning()
 {
     if (!AppInfo.CanBeRun) return false;
-    return InstallerShared::FindRunningProcess(AppInfo.ExeOfPath, RunningProcess);
+    // Only an instance from the folder being removed holds its files; a copy elsewhere is none
+    // of this removal's business. Without an install folder there is nothing it could hold.
+    if (AppInfo.InstallPath.empty()) {
+        RunningProcess.Clear();
+        return false;
+    }
+    return InstallerShared::FindRunningProcess(AppInfo.ExeOfPath, AppInfo.InstallPath, RunningProcess);
 }
 
 // ---- self-removal and the end of a run --------------------------------------------------------
@@ -586,9 +865,102 @@ std::wstring TempFolderProblem(const std::wstring& folder)
         return L"it cannot be used (" + reason + L")";
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return L"it is a file";
-    if (Varn::Files::IsSameOrInside(folder, AppInfo.InstallPath)) return L"it lies inside the install folder";
+    // Compared where both lead: a TEMP reached through a link into the install folder is in it.
+    const std::optional<std::wstring> temp = Varn::Files::ResolvePath(folder);
+    const std::optional<std::wstring> install = Varn::Files::ResolvePath(AppInfo.InstallPath);
+    if (Varn::Files::IsSameOrInside(folder, AppInfo.InstallPath) ||
+        (temp && install && !temp->empty() && !install->empty() && Varn::Files::IsSameOrInside(*temp, *install)))
+        return L"it lies inside the install folder";
     return {};
 }
+}
+
+namespace {
+// An elevated run's copy goes into a fresh folder of its own under the system's temporary folder,
+// made with a descriptor that lets only the system and administrators in: a copy in the user's
+// %TEMP% could be replaced by anything running with the user's rights between the copy and its
+// start, and would then run with administrator rights.
+const wchar_t* const PrivateCopyPrefix = L"varn-orbitune-";
+const wchar_t* const PrivateCopySecurity = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+std::wstring SystemTempFolder()
+{
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    return IncludeTrailingBackslash(n && n < MAX_PATH ? std::wstring(windows, n) : std::wstring(L"C:\\Windows")) + L"Temp\\";
+}
+
+std::wstring MakePrivateCopyFolder()
+{
+    LocalMemory descriptor = PrivateCopyFolderSecurity();
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
+    for (int attempt = 0;; ++attempt) {
+        unsigned int a = 0, b = 0;
+        rand_s(&a);
+        rand_s(&b);
+        wchar_t name[32];
+        swprintf(name, 32, L"%08x%08x", a, b);
+        const std::wstring folder = SystemTempFolder() + PrivateCopyPrefix + name;
+        // Made with its descriptor, never given one afterwards: there is no moment it is open.
+        if (CreateDirectoryW(Varn::Files::ToLongPath(folder).c_str(), &attributes)) return folder + L"\\";
+        if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 8) RaiseLastOSError(GetLastError(), folder);
+    }
+}
+
+// The copy is written from the program's bytes, not copied with its streams: a downloaded
+// program's Zone.Identifier would make Windows warn before starting the copy, in a silent run
+// too. The file is new (never an old one that somebody left there), and it is handed back
+// opened for reading without write sharing, so nothing changes it until the copy has started.
+FileHandle WriteCopy(const std::wstring& source, const std::wstring& copy)
+{
+    FileHandle from(CreateFileW(Varn::Files::ToLongPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!from) RaiseLastOSError(GetLastError(), source);
+    const std::wstring longCopy = Varn::Files::ToLongPath(copy);
+    {
+        FileHandle to(CreateFileW(longCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!to) RaiseLastOSError(GetLastError(), copy);
+        std::vector<char> buffer(1 << 20);
+        for (DWORD got = 0;;) {
+            if (!ReadFile(from.Get(), buffer.data(), DWORD(buffer.size()), &got, nullptr)) RaiseLastOSError(GetLastError(), source);
+            if (got == 0) break;
+            DWORD written = 0;
+            if (!WriteFile(to.Get(), buffer.data(), got, &written, nullptr) || written != got)
+                RaiseLastOSError(GetLastError(), copy);
+        }
+    }
+    FileHandle held(CreateFileW(longCopy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!held) RaiseLastOSError(GetLastError(), copy);
+    return held;
+}
+
+// A copy that ended with an earlier run may still be in the user's temporary folder.
+void RemoveOldCopy(const std::wstring& copy)
+{
+    const std::wstring longCopy = Varn::Files::ToLongPath(copy);
+    const DWORD old = GetFileAttributesW(longCopy.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES) return;
+    // One left read-only must not block every later run.
+    if (old & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longCopy.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(longCopy.c_str())) RaiseLastOSError(GetLastError(), copy);
+}
+}
+
+LocalMemory PrivateCopyFolderSecurity()
+{
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateCopySecurity, SDDL_REVISION_1, &raw, nullptr))
+        RaiseLastOSError(GetLastError());
+    return LocalMemory(raw);
+}
+
+bool IsPrivateCopyFolder(const std::wstring& folder)
+{
+    const std::wstring normal = Varn::Files::NormaliseFolderPath(folder);
+    const std::wstring parent = Varn::Files::NormaliseFolderPath(SystemTempFolder());
+    return !normal.empty() && SameText(ExcludeTrailingBackslash(ExtractFilePath(normal)), parent) &&
+           StartsWith(AsciiLower(ExtractFileName(normal)), PrivateCopyPrefix);
 }
 
 void RunFromTempCopy()
@@ -598,46 +970,61 @@ void RunFromTempCopy()
     // also a copy in a folder below it: step 2 would delete the folder around the running file.
     if (AppInfo.InstallPath.empty() || !Varn::Files::IsSameOrInside(ExtractFilePath(self), AppInfo.InstallPath))
         return;
-    std::wstring tempFolder = Varn::Files::ExpandPath(L"%TEMP%\\");
-    // Without a usable temporary folder the run stops before anything is deleted.
-    if (const std::wstring problem = TempFolderProblem(tempFolder); !problem.empty())
-        InstallerShared::FatalError(L"No usable temporary folder for the uninstaller's copy, " + problem + L": " +
-                                        Quote(ExcludeTrailingBackslash(tempFolder)),
-                                    1);
-    std::wstring temp = tempFolder + InstallerConfig::TempCopyName;
-    const std::wstring longTemp = Varn::Files::ToLongPath(temp);
-    // A copy left read-only by an earlier run must not block every later one.
-    if (DWORD old = GetFileAttributesW(longTemp.c_str()); old != INVALID_FILE_ATTRIBUTES) {
-        if (old & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(longTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(longTemp.c_str())) RaiseLastOSError(GetLastError(), temp);
+    // A run that restarts for administrator rights restarts from here, a folder only
+    // administrators can write: a copy in the user's %TEMP% could be replaced before the
+    // elevated restart ran it. The elevated run makes its copy where only they can write.
+    if (!AppInfo.UserInstall && !IsElevated && !HasOption(L"help")) return;
+    std::wstring folder;
+    if (IsElevated) {
+        folder = MakePrivateCopyFolder();
+    } else {
+        folder = Varn::Files::ExpandPath(L"%TEMP%\\");
+        // Without a usable temporary folder the run stops before anything is deleted.
+        if (const std::wstring problem = TempFolderProblem(folder); !problem.empty())
+            InstallerShared::FatalError(L"No usable temporary folder for the uninstaller's copy, " + problem + L": " +
+                                            Quote(ExcludeTrailingBackslash(folder)),
+                                        1);
     }
-    if (!CopyFileW(Varn::Files::ToLongPath(self).c_str(), longTemp.c_str(), TRUE)) RaiseLastOSError(GetLastError(), temp);
-    // The copy takes the attributes of its source; the delayed delete cannot remove a read-only file.
-    SetFileAttributesW(longTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const std::wstring copy = folder + InstallerConfig::TempCopyName;
+    if (!IsElevated) RemoveOldCopy(copy);
+    FileHandle held = WriteCopy(self, copy);
     TellLogProblem();
-    RunLog::Outcome(0, L"handed over to the temporary copy " + Quote(temp));
-    Varn::Windows::ShellRun(temp, true, L"--auto-delete " + Varn::Windows::ReassembleParameters(), false, tempFolder);
-    Sleep(500);
-    Halt(0);
+    // This run waits for the copy and ends with its outcome; it holds the removal lock for it.
+    Handover::RunCopyAndWait(copy, Varn::Windows::ReassembleParameters(InstallerShared::ValueOptions()), folder,
+                             std::move(held));
 }
 
 namespace {
 // The wizard's close query is running (it calls FinishRun, which must not close again).
 bool InWindowCloseQuery = false;
+
+void StartDelayedSelfDelete()
+{
+    // The paths reach cmd through variables of its environment, never as command text: cmd would
+    // expand "%" sequences in a path written into the command (and "!" ones without /v:off).
+    const std::wstring self = ExeName();
+    SetEnvironmentVariableW(L"VARN_UNINSTALLER_FILE", self.c_str());
+    const std::wstring system = Varn::Windows::SystemFolder();
+    // Tried again until the file is gone, about once a second for about 30 seconds: this
+    // process may take a while to end, and one try after a fixed wait would leave the copy.
+    std::wstring command = L"\"" + system + L"\\cmd.exe\" /d /q /v:off /c \"(for /l %n in (1,1,30) do (if exist "
+                           L"\"%VARN_UNINSTALLER_FILE%\" (del /f /q \"%VARN_UNINSTALLER_FILE%\" >nul 2>&1 & if exist "
+                           L"\"%VARN_UNINSTALLER_FILE%\" \"" + system + L"\\timeout.exe\" /t 1 /nobreak >nul)))";
+    // A copy in a folder of its own takes the folder with it (only once it is empty).
+    if (const std::wstring folder = ExcludeTrailingBackslash(ExtractFilePath(self)); IsPrivateCopyFolder(folder)) {
+        SetEnvironmentVariableW(L"VARN_UNINSTALLER_FOLDER", folder.c_str());
+        command += L" & rd \"%VARN_UNINSTALLER_FOLDER%\" >nul 2>&1";
+    }
+    command += L"\"";
+    Varn::Windows::StartProgram(system + L"\\cmd.exe", command, system, {}, CREATE_NO_WINDOW);
+}
 }
 
 void FinishRun()
 {
     Finishing = true;
-    if (AutoDelete) {
-        // The path reaches cmd through a variable of its environment, never as command text:
-        // cmd would expand "%" sequences in a path written into the command.
-        SetEnvironmentVariableW(L"VARN_UNINSTALLER_FILE", ExeName().c_str());
-        Varn::Windows::ShellRun(L"cmd", false, L"/c \"timeout /t 3 && del \"%VARN_UNINSTALLER_FILE%\"\"", false,
-                                Varn::Files::ExpandPath(L"%SYSTEMROOT%"));
-    }
     ExitCode = UninstallSucceeded ? 0 : 1;
-    RunLog::Outcome(ExitCode, UninstallSucceeded ? L"uninstalled"
+    RunEnd::Outcome(ExitCode, UninstallSucceeded ? L"uninstalled"
                               : StepsStarted    ? L"not (completely) uninstalled"
                                                 : L"not uninstalled, nothing was removed");
     // A visible wizard is asked to close: the loop then ends and the run returns the code. A
@@ -647,6 +1034,28 @@ void FinishRun()
         return;
     }
     Halt(ExitCode);
+}
+
+void LeaveProgram() noexcept
+{
+    try {
+        // The copy that removed the application deletes the first run's file and the install
+        // folder once that run has ended; with anything left over they stay for a retry.
+        if (Handover::Active() && UninstallSucceeded && !AppInfo.InstallPath.empty()) {
+            Handover::WaitForWaitingRun();
+            if (!InstallTarget.empty()) {
+                if (FolderExists(InstallTarget)) Varn::Files::DeleteFolderTree(InstallTarget);
+                unsigned long error = 0;
+                Varn::Files::RemoveLink(AppInfo.InstallPath, error);
+            } else if (FolderExists(AppInfo.InstallPath)) {
+                Varn::Files::DeleteFolderTree(AppInfo.InstallPath);
+            }
+        }
+        // A restart is this same file: only a run that ends for good deletes it.
+        if ((HasOption(L"auto-delete") || HasOption(L"ad")) && !RunEnd::Restarting()) StartDelayedSelfDelete();
+    } catch (...) {
+        // On the way out: the exit code is already told.
+    }
 }
 
 void FinishIfAutoClose()
@@ -664,7 +1073,7 @@ namespace {
 void LogUnhandled(const std::exception_ptr& error) noexcept
 {
     try {
-        RunLog::Outcome(1, L"stopped by an error: " + ExceptionMessage(error));
+        RunEnd::Outcome(1, L"stopped by an error: " + ExceptionMessage(error));
     } catch (...) {
         // Out of memory: the exit code still tells the outcome.
     }
@@ -704,11 +1113,21 @@ void RegisterIconFont()
 
 int Run()
 {
+    // Ctrl+C and a closing console are held off from the start; the steps then end in order.
+    RunEnd::WatchConsoleControl();
+    // A copy started by a run from the install folder takes its hand-over before anything reads
+    // the parameters or writes a line.
+    Handover::TakeFromCommandLine();
+    // The first clean-up registered is the last to run: everything else has let go by then.
+    AddExitProc([] { LeaveProgram(); });
     const bool silent = HasOption(L"silent");
+    const bool dryRun = HasOption(L"dry-run");
     // The window's pictures are decoded on a worker meanwhile: the start that follows waits
     // mostly for the display.
-    if (!silent) Platform::PrefetchPictureResources();
+    if (!silent && !dryRun) Platform::PrefetchPictureResources();
     InstallerShared::SetQuietReports(silent);
+    // A script reads the console lines of both by their markers.
+    InstallerShared::SetMarkedReports(silent || dryRun);
     AddExitProc([] { Varn::Languages::AppLocalizations::Global::FreeLanguageManager(); });
     // The interactive error dialog names the product rather than the file the run started from.
     Application().SetTitle(std::wstring(InstallerConfig::AppName) + L" Uninstaller");
@@ -716,14 +1135,16 @@ int Run()
         // Program load: the kit's theme manager, which becomes the handler of unhandled errors,
         // then the interface language.
         Quen::ThemeManager::CreateThemeManager();
-        // A silent run shows no window: its own hook replaces the theme manager's.
-        if (silent) Application().SetOnException(ReportSilentError);
+        // A silent run shows no window, nor does a dry run but for its lines: their own hook
+        // replaces the theme manager's.
+        if (silent || dryRun) Application().SetOnException(ReportSilentError);
         SelectStartLanguage();
         // Before anything may end the run: every way out writes its line.
         StartRunLog();
         // The error report's Halt button ends the process at once, but not untold.
         Quen::ThemeManager::Hooks().Halt = [] {
-            RunLog::Outcome(1, L"halted from the error report");
+            RunEnd::Outcome(1, L"halted from the error report");
+            LeaveProgram();
             TerminateProcess(GetCurrentProcess(), 1);
         };
         Application().Initialize();
@@ -732,6 +1153,9 @@ int Run()
         IsElevated = Varn::Windows::IsUserAdmin();
         LoadAppInfo();
         SettleRunLog();
+        if (dryRun) DryRun();
+        // The help removes nothing: it is shown also while a removal runs.
+        if (!HasOption(L"help")) TakeRemovalLock();
         RunFromTempCopy();
         EvaluateCommandLine();
         RegisterIconFont();
@@ -742,7 +1166,8 @@ int Run()
     } catch (...) {
         ReportUnhandled(std::current_exception());
     }
-    return ExitCode;
+    // Through the clean-up of every way out: the hand-over's end and the delayed delete.
+    Halt(ExitCode);
 }
 
 // ---- the wizard window ------------------------------------------------------------------------
@@ -763,9 +1188,6 @@ T* Part(const TComponent& owner, const wchar_t* name)
     return found;
 }
 
-// A text of the window with the product's name in place of its "%s", taken as it stands: a name
-// holding "%" must not act as a format.
-std::wstring WithAppName(const std::wstring& text) { return ReplaceText(text, L"%s", AppInfo.AppName, true); }
 
 // Sets a flag for a scope, cleared on every way out: the tick's own guard (a nested message loop
 // inside a tick, an error report or the form's cross-fade, dispatches the timer again, and that
@@ -931,7 +1353,19 @@ void TUninstaller::SlideInPage(TControl* newPage, TControl* oldPage)
     Navigation_Next->SetEnabled(false);
     FSlidingOut = oldPage;
     PanelAnimate->SetComponent(newPage);
-    PanelAnimate->Start();
+    try {
+        if (WizardHooks().StartSlide) WizardHooks().StartSlide(*PanelAnimate);
+        else PanelAnimate->Start();
+    } catch (...) {
+        // A page without its slide is no fault worth a report: it is shown at once below.
+        LogLine(L"The page's slide could not start: " + ExceptionMessage(std::current_exception()));
+    }
+    // A slide that did not start (or ended at once) must not leave the page off screen with
+    // Next disabled: the new page is simply there.
+    if (!PanelAnimate->Running() && FSlidingOut) {
+        newPage->SetLeft(0);
+        PanelAnimateFinish(PanelAnimate);
+    }
 }
 
 void TUninstaller::PanelAnimateStart(TObject*) { Navigation_Next->SetEnabled(false); }
@@ -970,8 +1404,17 @@ int TUninstaller::NextPage(int page)
 void TUninstaller::RunStep(int step)
 {
     if (step == 2) {
-        FWorker = std::make_unique<TStepWorker>();
-        FWorker->Start();
+        try {
+            if (WizardHooks().BeforeWorker) WizardHooks().BeforeWorker();
+            FWorker = std::make_unique<TStepWorker>();
+            FWorker->Start();
+        } catch (...) {
+            // Nothing was deleted: the run ends on the Error page, and the record stays.
+            FWorker.reset();
+            UninstallFailed = true;
+            InstallFolderRefused = true;
+            Report(L"<!> The removal could not start deleting the files: " + ExceptionMessage(std::current_exception()));
+        }
         return;
     }
     try {
@@ -983,7 +1426,13 @@ void TUninstaller::RunStep(int step)
         else UninstallFailed = true;
         Application().HandleException(std::current_exception());
     }
-    if (step == 3) FStepsDone = true;
+    if (step == 3) {
+        FStepsDone = true;
+        if (FBlockingSessionEnd) {
+            ShutdownBlockReasonDestroy(Handle());
+            FBlockingSessionEnd = false;
+        }
+    }
 }
 
 void TUninstaller::CollectWorker()
@@ -1011,7 +1460,7 @@ void TUninstaller::UninstallTickTimer(TObject*)
     QNTextBox2->SetText(LangStr(L"installing_title", L"mainui"));
     Uninstall_Progress->SetValue(float(std::lround(StepIndex / 3.0 * 100)));
     ++StepIndex;
-    // A failed step 1 counts from here on: step 3 then removes the record but cannot report success.
+    // A failed step 1 counts from here on: step 3 then keeps the record, and the run cannot succeed.
     if (StepIndex == 3 && FStep1Failed) UninstallFailed = true;
     const bool result = StepIndex > 3 || UninstallFailed;
     if (StepIndex <= 3) RunStep(StepIndex);
@@ -1048,8 +1497,9 @@ void TUninstaller::FormCloseQuery(TObject*, bool& canClose)
 void TUninstaller::Navigation_TerminateClick(TObject*)
 {
     // The page may have stood for minutes, and a process number can be reused: the instance is
-    // looked up again now, and only the one found now is ended.
-    if (IsAppRunning()) RunningProcess.KillProcess();
+    // looked up again now, and only the one found now is ended, and only when it is known to run
+    // from the install folder (one whose path cannot be read may be anybody's).
+    if (IsAppRunning() && InstallerShared::IsPlacedIn(RunningProcess, AppInfo.InstallPath)) RunningProcess.KillProcess();
     ShowProcessNames();
     FProcessRefresh->SetEnabled(true);
 }
@@ -1093,6 +1543,12 @@ void TUninstaller::LanguageItemClick(TObject* sender)
     InstallerShared::Relaunch(extra, false);
 }
 
+void TUninstaller::CreateParams(TCreateParams& params)
+{
+    QNForm::CreateParams(params);
+    params.WinClassName = WizardWindowClass;
+}
+
 void TUninstaller::Paint()
 {
     QNForm::Paint();
@@ -1104,6 +1560,27 @@ void TUninstaller::Paint()
 
 void TUninstaller::WndProc(TMessage& message)
 {
+    if (message.Msg == WM_QUERYENDSESSION && RemovalInProgress()) {
+        // Between deleting the files and removing the record the session is asked to wait: a
+        // logoff in the middle would leave a record of a half-removed program.
+        if (!FBlockingSessionEnd) {
+            FBlockingSessionEnd = true;
+            const std::wstring reason = LangStr(L"installing_title", L"mainui") + L" " +
+                                        LangStr(L"installing_s" + std::to_wstring(std::clamp(StepIndex, 1, 3)), L"mainui");
+            ShutdownBlockReasonCreate(Handle(), reason.c_str());
+            LogLine(L"The session asked to end during the removal; it was asked to wait for the removal's end");
+        }
+        message.Result = FALSE;
+        return;
+    }
+    if (message.Msg == WM_ENDSESSION && message.WParam) {
+        // The session ends now whatever was answered, and the process with it: the outcome is told.
+        RunEnd::Outcome(FStepsDone && UninstallSucceeded ? 0 : 1,
+                        FStepsDone ? (UninstallSucceeded ? L"uninstalled" : L"not (completely) uninstalled")
+                                   : L"the session ended before the removal ended");
+        message.Result = 0;
+        return;
+    }
     if (message.Msg == WM_FIRST_FRAME) {
         // The controls paint after the window itself: the frame is complete once they have.
         RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Handles.h"
 #include "Quen.Forms.h"
 #include "Varn.Languages.h"
 #include "Varn.Windows.h"
@@ -66,6 +67,10 @@ extern bool UninstallSucceeded;
 extern bool Finishing;
 // Step 2 refused the install folder (or has not dealt with it yet): step 3 keeps the record.
 extern bool InstallFolderRefused;
+// Step 2 left something that running the removal again would not remove either (the record
+// names no install folder; the data folder is reached through a link): step 3 still removes the
+// record, and the run cannot succeed.
+extern bool NotRetryable;
 extern int ExitCode;
 extern Varn::Windows::TProcess RunningProcess;
 extern std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
@@ -85,6 +90,10 @@ void ConsoleLine(const std::wstring& text);
 void StartRunLog();
 void SettleRunLog();
 void TellLogProblem();
+// Why no log is written, for a caller that says it itself; empty when the log is fine.
+std::wstring TakeLogProblem();
+// The help, on the console or in a dialog; ends the run with 0.
+[[noreturn]] void ShowHelpAndEnd();
 // A line for the log only.
 void LogLine(const std::wstring& text);
 // A status line for the console and the log.
@@ -100,11 +109,93 @@ void DoUninstallStep(int step);
 void RemoveShortcut(const std::wstring& folder);
 void RemoveUninstallRecord();
 
+// What step 2 does with a folder, decided by reading only (the shortcuts of step 1 are judged
+// by the install folder's verdict before anything is removed).
+struct TFolderVerdict {
+    enum class TKind {
+        NoneNamed,   // no path
+        Gone,        // not there
+        Delete,      // removed by step 2
+        Refused,     // left exactly as it is; Refusal says why
+    };
+    TKind Kind = TKind::NoneNamed;
+    std::wstring Refusal;   // "Not deleted, <reason>: "<folder>""
+    // A refusal that a retry would meet again: the record goes all the same.
+    bool Final = false;
+    // The folder itself is a link: what step 2 deletes is where it leads (then the link).
+    std::wstring Target;
+
+    static TFolderVerdict NoneNamed() { return {}; }
+    static TFolderVerdict Gone() { return Make(TKind::Gone, {}, false, {}); }
+    static TFolderVerdict Delete(std::wstring target = {}) { return Make(TKind::Delete, {}, false, std::move(target)); }
+    static TFolderVerdict Refused(std::wstring refusal, bool final = false)
+    {
+        return Make(TKind::Refused, std::move(refusal), final, {});
+    }
+
+private:
+    static TFolderVerdict Make(TKind kind, std::wstring refusal, bool final, std::wstring target)
+    {
+        TFolderVerdict v;
+        v.Kind = kind;
+        v.Refusal = std::move(refusal);
+        v.Final = final;
+        v.Target = std::move(target);
+        return v;
+    }
+};
+// The install folder is deleted when it is no protected folder (also through a link) and holds
+// Orbitune.exe or uninstaller.exe at its top, or nothing but empty folders (what an interrupted
+// removal leaves).
+TFolderVerdict JudgeInstallFolder(const std::wstring& folder);
+// The data folder: a full local path outside the protected folders, or one on a share. In an
+// elevated run the part the application owns ("Varnel Software\Orbitune" below AppData) may hold
+// no link: it has no mark of its own, and a link there would let the user's programs point the
+// administrator's delete anywhere.
+TFolderVerdict JudgeDataFolder(const std::wstring& folder);
+// What step 1 does with each shortcut it finds (desktop, and the Start menu's where the
+// application has no registration of its own), and with each scope's registration, whose
+// Start-menu shortcut decides for it.
+struct TShortcutPlan {
+    std::wstring Link;
+    std::wstring Target;        // where it leads, as it says
+    bool Goes = false;
+    bool Registration = false;  // the registration's shortcut: the key and the icon go or stay with it
+    bool Global = false;        // of the all-users scope
+};
+std::vector<TShortcutPlan> PlanShortcuts();
+// The registration's key, with its hive, and its notification icon file (worked out, nothing made).
+std::wstring RegistrationKeyName(bool global);
+std::wstring RegistrationIconFile();
+
+// Whether step 1 removes the shortcut link: it leads into the install folder that step 2
+// deletes, or nowhere (no shell link, or a target that does not exist on a local volume).
+// target receives where it leads.
+bool ShortcutGoes(const std::wstring& link, std::wstring& target);
+
 bool IsAppRunning();
 
+// Takes the lock that lets one removal run at a time; a second removal ends here with 1. A copy
+// that a run from the install folder started runs under that run's lock.
+void TakeRemovalLock();
+// "--dry-run": tells what the removal would do, by the removal's own checks, changes nothing and
+// ends with 0, 1 (something would be refused or stop it) or 10 (no record, at start-up).
+[[noreturn]] void DryRun();
+// Started from the install folder, the run writes its temporary copy (into the user's %TEMP%, or
+// in an elevated run into a fresh folder under the system's temporary folder that only
+// administrators can write), starts it and ends with its outcome. Returns otherwise.
 void RunFromTempCopy();
+// The folder is one of those fresh folders of an elevated run's copy.
+bool IsPrivateCopyFolder(const std::wstring& folder);
+// The security descriptor such a folder is made with: owned by the administrators, open to the
+// system and the administrators only, nothing inherited from the folder above.
+Platform::LocalMemory PrivateCopyFolderSecurity();
 void FinishRun();
 void FinishIfAutoClose();
+// The last thing of every way out, after the outcome is told: a copy whose removal succeeded
+// deletes the first run's file and the install folder once that run has ended, and a run with
+// "--auto-delete" starts the delayed delete of its own file (not when it restarts itself).
+void LeaveProgram() noexcept;
 
 // Start-up: when "Segoe Fluent Icons" is not installed, registers the program's copy of it
 // (resource "font_segoe") and makes it the theme manager's icon font.
@@ -112,6 +203,9 @@ void RegisterIconFont();
 
 // The program's entry; returns the exit code when the message loop ends.
 int Run();
+
+// The class of the wizard's window: a second removal finds the running one by it.
+inline constexpr const wchar_t* WizardWindowClass = L"VarnOrbituneUninstaller";
 
 // The wizard window. It is read from the description stored as the resource "WIZARD"; the pages
 // are the layouts inside Panels_Container, told apart by their Tag (1 Welcome, 2 Processes,
@@ -179,10 +273,13 @@ private:
     // The window was asked to close while the removal ran: it closes once step 3 has run.
     bool FCloseWhenDone = false;
     bool FFirstFrameSeen = false;
+    // The session was asked to wait for the removal (a logoff or shutdown came during it).
+    bool FBlockingSessionEnd = false;
     // The page that a slide covers, hidden when the slide ends.
     Platform::TControl* FSlidingOut = nullptr;
 
 protected:
+    void CreateParams(Platform::TCreateParams& params) override;
     void Paint() override;
     void WndProc(Platform::TMessage& message) override;
 };
@@ -195,6 +292,11 @@ TUninstaller* Uninstaller();
 // windows of their own).
 struct TWizardHooks {
     std::function<void(HWND window)> FirstFrame;
+    // Runs before step 2's worker is made; what it raises is what a worker that cannot be made
+    // would raise.
+    std::function<void()> BeforeWorker;
+    // Starts a page's slide in place of the animation's own Start.
+    std::function<void(Quen::Animation::Component::QNIntAnim& slide)> StartSlide;
 };
 TWizardHooks& WizardHooks();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <windows.h>
 #include "Errors.h"
+#include "Strings.h"
 #include "Varn.Console.h"
 #include "Varn.Files.h"
 
@@ -14,6 +15,27 @@ namespace {
 // Lines that wait for the file are the few of the start-up; a bound keeps a log that is never
 // settled from holding more.
 constexpr size_t MaxWaitingLines = 256;
+}
+
+namespace {
+// The file behind handle is the one at path: its final path, with links followed, names the same
+// place. (Under Wine a link to a file looks like the file itself; only the paths tell.)
+bool IsFileAskedFor(HANDLE handle, const std::wstring& path)
+{
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(handle, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return false;
+        if (n < final.size()) {
+            final.resize(n);
+            break;
+        }
+        final.resize(n + 1);
+    }
+    const std::wstring opened = Varn::Files::NormaliseFolderPath(Varn::Files::ToPlainPath(final));
+    const std::wstring asked = Varn::Files::NormaliseFolderPath(path);
+    return !opened.empty() && SameText(opened, asked);
+}
 }
 
 std::string FormatLine(const std::wstring& text)
@@ -60,9 +82,22 @@ bool TRunLog::Open(unsigned long& error)
         return false;
     }
     // Append-only access: every write lands at the end of the file, also when the run's
-    // temporary copy or its elevated restart writes to it at the same time.
-    FFile.Reset(CreateFileW(Varn::Files::ToLongPath(FPath).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // temporary copy or its elevated restart writes to it at the same time. A missing file is
+    // made new, never one that appeared meanwhile; and the file written is the one asked for,
+    // not one a link in its place leads to (an elevated run would write wherever it pointed).
+    const std::wstring path = Varn::Files::ToLongPath(FPath);
+    for (int attempt = 0; attempt < 2 && !FFile; ++attempt) {
+        FFile.Reset(CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (FFile || GetLastError() != ERROR_FILE_NOT_FOUND) break;
+        FFile.Reset(CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!FFile && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (FFile && !IsFileAskedFor(FFile.Get(), FPath)) {
+        FFile.Reset();
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+    }
     if (!FFile) {
         error = GetLastError();
         FState = TState::Dropped;
@@ -129,7 +164,9 @@ TRunLog& Log()
 
 std::wstring CannotOpenText(const std::wstring& path, unsigned long error)
 {
-    return L"<!> No log is written, the file cannot be opened: \"" + path + L"\" (" + SysErrorMessage(error) + L")";
+    const std::wstring why = error == ERROR_CANT_RESOLVE_FILENAME ? std::wstring(L"it is reached through a link")
+                                                                  : SysErrorMessage(error);
+    return L"<!> No log is written, the file cannot be opened: \"" + path + L"\" (" + why + L")";
 }
 
 void Outcome(int code, const std::wstring& what) noexcept

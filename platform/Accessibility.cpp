@@ -99,11 +99,8 @@ public:
             if (!out) return E_POINTER;
             *out = nullptr;
             long id = ChildId(child);
-            const int elements = FSource->AccElementCount();
-            if (id >= 1 && id <= elements) return S_FALSE;   // a simple element: no object of its own
-            if (IAccessibleSource* c = ChildSource(id)) {
-                IAccessible* object = c->Accessible().Object();
-                object->AddRef();
+            if (ElementOfId(id) > 0) return S_FALSE;   // a simple element: no object of its own
+            if (IAccessible* object = ChildObject(id)) {
                 *out = object;
                 return S_OK;
             }
@@ -170,17 +167,17 @@ public:
             HWND focused = GetFocus();
             if (focused == window) {
                 focus->vt = VT_I4;
-                focus->lVal = FSource->AccFocusedElement();
+                const int element = FSource->AccFocusedElement();
+                focus->lVal = element > 0 ? IdOfElement(element) : CHILDID_SELF;
                 return S_OK;
             }
             // The focus is in a child control: its object answers.
             for (int i = 0; i < FSource->AccChildCount(); ++i) {
-                IAccessibleSource* c = FSource->AccChild(i);
-                if (!c || !focused || !IsChild(window, focused)) continue;
-                HWND w = c->AccWindow();
+                HWND w = ChildWindow(IdOfChild(i));
+                if (!w || !focused || !IsChild(window, focused)) continue;
                 if (w == focused || IsChild(w, focused)) {
-                    IAccessible* object = c->Accessible().Object();
-                    object->AddRef();
+                    IAccessible* object = ChildObject(IdOfChild(i));
+                    if (!object) return S_FALSE;
                     focus->vt = VT_DISPATCH;
                     focus->pdispVal = object;
                     return S_OK;
@@ -270,17 +267,15 @@ public:
             GetClientRect(window, &client);
             if (!PtInRect(&client, p)) return S_FALSE;
             // A child control under the point answers for itself.
-            const int elements = FSource->AccElementCount();
             for (int i = FSource->AccChildCount() - 1; i >= 0; --i) {
-                IAccessibleSource* c = FSource->AccChild(i);
-                if (!c) continue;
-                HWND w = c->AccWindow();
+                HWND w = ChildWindow(IdOfChild(i));
                 RECT r;
                 if (!w || !IsWindowVisible(w) || !GetWindowRect(w, &r)) continue;
-                if (PtInRect(&r, POINT{x, y})) return Child(elements + 1 + i, hit);
+                if (PtInRect(&r, POINT{x, y})) return Child(IdOfChild(i), hit);
             }
             hit->vt = VT_I4;
-            hit->lVal = FSource->AccElementAt(p);
+            const int element = FSource->AccElementAt(p);
+            hit->lVal = element > 0 ? IdOfElement(element) : CHILDID_SELF;
             return S_OK;
         });
     }
@@ -314,34 +309,85 @@ private:
         }
     }
 
+    // The child ids: the simple elements 1..n, then the child controls; or the child controls
+    // first when the source asks for its elements after them.
+    long IdOfElement(int element) const
+    {
+        return FSource->AccElementsAfterChildren() ? FSource->AccChildCount() + element : element;
+    }
+    long IdOfChild(int index) const
+    {
+        return (FSource->AccElementsAfterChildren() ? 0 : FSource->AccElementCount()) + 1 + index;
+    }
+    // The simple element of a child id (1..n), or 0.
+    int ElementOfId(long id) const
+    {
+        const long element = FSource->AccElementsAfterChildren() ? id - FSource->AccChildCount() : id;
+        return element >= 1 && element <= FSource->AccElementCount() && id >= 1 ? int(element) : 0;
+    }
+
     // 0 for the control, 1..n for a simple element, -1 for a child control (or an unknown id).
     int Element(const VARIANT& child) const
     {
         long id = ChildId(child);
         if (id == CHILDID_SELF) return 0;
-        if (id >= 1 && id <= FSource->AccElementCount()) return int(id);
+        if (const int e = ElementOfId(id)) return e;
         return -1;
+    }
+
+    // The child control of a child id: the index among the source's children, or -1.
+    int ChildIndex(long id) const
+    {
+        if (id < 1 || ElementOfId(id) > 0) return -1;
+        const long index = id - IdOfChild(0);
+        if (index < 0 || index >= FSource->AccChildCount()) return -1;
+        return int(index);
     }
 
     IAccessibleSource* ChildSource(long id) const
     {
-        long index = id - 1 - FSource->AccElementCount();
-        if (index < 0 || index >= FSource->AccChildCount()) return nullptr;
-        return FSource->AccChild(int(index));
+        const int index = ChildIndex(id);
+        return index < 0 ? nullptr : FSource->AccChild(index);
+    }
+
+    // The window of a child control: its source's, or the plain window's.
+    HWND ChildWindow(long id) const
+    {
+        const int index = ChildIndex(id);
+        if (index < 0) return nullptr;
+        if (IAccessibleSource* c = FSource->AccChild(index)) return c->AccWindow();
+        return FSource->AccChildWindow(index);
+    }
+
+    // The object of a child control, with a reference for the caller: its source's, or the
+    // system's object of a plain window; null when there is none.
+    IAccessible* ChildObject(long id) const
+    {
+        const int index = ChildIndex(id);
+        if (index < 0) return nullptr;
+        if (IAccessibleSource* c = FSource->AccChild(index)) {
+            IAccessible* object = c->Accessible().Object();
+            object->AddRef();
+            return object;
+        }
+        HWND window = FSource->AccChildWindow(index);
+        IAccessible* object = nullptr;
+        if (!window || FAILED(AccessibleObjectFromWindow(window, DWORD(OBJID_WINDOW), AccessibleInterfaceId,
+                                                         reinterpret_cast<void**>(&object))))
+            return nullptr;
+        return object;
     }
 
     // A child id as a VARIANT: a simple element by its id, a child control by its object.
     HRESULT Child(long id, VARIANT* out)
     {
-        if (id <= FSource->AccElementCount()) {
+        if (ElementOfId(id) > 0) {
             out->vt = VT_I4;
             out->lVal = id;
             return S_OK;
         }
-        IAccessibleSource* c = ChildSource(id);
-        if (!c) return S_FALSE;
-        IAccessible* object = c->Accessible().Object();
-        object->AddRef();
+        IAccessible* object = ChildObject(id);
+        if (!object) return S_FALSE;
         out->vt = VT_DISPATCH;
         out->pdispVal = object;
         return S_OK;
@@ -351,9 +397,11 @@ private:
     template <typename F>
     HRESULT Forward(const VARIANT& child, F&& ask)
     {
-        IAccessibleSource* c = ChildSource(ChildId(child));
-        if (!c) return E_INVALIDARG;
-        return ask(c->Accessible().Object());
+        IAccessible* object = ChildObject(ChildId(child));
+        if (!object) return E_INVALIDARG;
+        const HRESULT result = ask(object);
+        object->Release();
+        return result;
     }
 
     template <typename F>
@@ -365,7 +413,7 @@ private:
             int e = Element(child);
             if (e < 0) {
                 IAccessibleSource* c = ChildSource(ChildId(child));
-                if (!c) return E_INVALIDARG;
+                if (!c) return ChildWindow(ChildId(child)) ? S_FALSE : E_INVALIDARG;
                 std::wstring value = text(*c, 0);
                 if (value.empty()) return S_FALSE;
                 *out = ToBstr(value);

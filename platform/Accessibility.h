@@ -36,9 +36,15 @@ public:
     // The element that has the keyboard focus inside the control (when the control has it), else 0.
     virtual int AccFocusedElement() const { return 0; }
     virtual bool AccSelect(int, long /*SELFLAG_...*/) { return false; }
-    // Child controls that have accessible sources of their own, in reading order.
+    // Child controls, in reading order: those that have accessible sources of their own answer
+    // through them (AccChild); a child that is a plain window has none (AccChild gives null)
+    // and the system's object of that window answers for it (AccChildWindow).
     virtual int AccChildCount() const { return 0; }
     virtual IAccessibleSource* AccChild(int) const { return nullptr; }
+    virtual HWND AccChildWindow(int) const { return nullptr; }
+    // Whether the simple elements come after the child controls in the reading order (their
+    // child ids then follow the children's); before them otherwise.
+    virtual bool AccElementsAfterChildren() const { return false; }
     // The source's MSAA object, kept by the source for its whole life.
     virtual class TAccessible& Accessible() = 0;
 

@@ -472,7 +472,7 @@ void TControl::ChangeScale(int multiplier, int divisor, bool dpiChanged)
     FScaling = true;
     try {
         FMargins->ScaleToPixelsPerInch(FPixelsPerInch);
-        FFont->SetHeight(ScaleValue(FDesignFontHeight));
+        FFont->SetHeight(ScaleFontHeight(FDesignFontHeight, FPixelsPerInch / 96.0));
         DisableAlign();
         SetBounds(ScaleValue(FDesignLeft), ScaleValue(FDesignTop), ScaleValue(FDesignWidth), ScaleValue(FDesignHeight));
         for (TControl* child : std::vector<TControl*>(FControls))
@@ -579,6 +579,34 @@ void TControl::Realign()
 }
 
 void TControl::AdjustClientRect(RECT&) {}
+
+std::wstring TControl::HintAt(POINT) const
+{
+    return FShowHint ? FHint : std::wstring();
+}
+
+int TControl::WidthRoomInParent() const
+{
+    if (!FParent) return FWidth;
+    // The area the parent aligns its children in, as Realign takes it.
+    RECT area = FParent->ClientRect();
+    FParent->AdjustClientRect(area);
+    auto sideMargins = [](const TControl& c) {
+        return c.FAlignWithMargins ? c.FMargins->Left() + c.FMargins->Right() : 0;
+    };
+    switch (FAlign) {
+    case TAlign::Left:
+    case TAlign::Right: {
+        int room = int(area.right - area.left) - sideMargins(*this);
+        for (const TControl* c : FParent->FControls)
+            if (c != this && c->FVisible && (c->FAlign == TAlign::Left || c->FAlign == TAlign::Right))
+                room -= c->FWidth + sideMargins(*c);
+        return std::max(room, 0);
+    }
+    case TAlign::None: return std::max(int(area.right) - FLeft, 0);
+    default: return FWidth;
+    }
+}
 
 void TControl::AlignControls(RECT r)
 {

@@ -160,6 +160,12 @@ public:
     POINT ScreenToClient(POINT p);
 
     // ---- alignment ----
+    // The widest the control may be where its parent places it (its margins left out): aligned
+    // to the left or the right, what the parent's area leaves beside the other controls aligned
+    // to a side; not aligned, the room up to the right edge of that area; aligned otherwise, its
+    // width now (the alignment decides it). A control that widens to show its content whole
+    // stays within it.
+    int WidthRoomInParent() const;
     TAlign Align() const noexcept { return FAlign; }
     void SetAlign(TAlign align);
     TMargins* Margins() const noexcept { return FMargins.get(); }
@@ -183,6 +189,10 @@ public:
     void SetHint(const std::wstring& hint) { FHint = hint; }
     bool ShowHint() const noexcept { return FShowHint; }
     void SetShowHint(bool on) { FShowHint = on; }
+    // The hint the pointer gets at a point of the control (its coordinates): Hint while
+    // ShowHint is on, else none. A control whose parts have hints of their own (a form's caption
+    // buttons) tells them here.
+    virtual std::wstring HintAt(POINT client) const;
     // The window text (a form's caption, a button's label).
     const std::wstring& Caption() const noexcept { return FCaption; }
     void SetCaption(const std::wstring& caption);
@@ -259,6 +269,8 @@ protected:
     bool FCaptureMouse = true;     // capture while a button is held
     // A form showing its first frame before the windows of its controls exist (see TForm).
     bool ChildWindowsDeferred() const noexcept { return FChildWindowsDeferred; }
+    // Inside ChangeScale: the bounds and the font being set are the design's, scaled.
+    bool Scaling() const noexcept { return FScaling; }
 
 private:
     friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);

@@ -75,6 +75,8 @@ TForm::~TForm()
 
 void TForm::BeforeDestruction()
 {
+    // Clients that keep the object see it disconnected from now on.
+    if (FAccessible) FAccessible->Accessible().Disconnect();
     if (OnDestroy) GuardedCall([this] { OnDestroy(this); });
     Screen().RemoveForm(this);
     if (Application().MainForm() == this) Application().SetMainForm(nullptr);
@@ -667,8 +669,129 @@ void TForm::MakeControlWindows()
     }
 }
 
+// ---- what screen readers and the pointer's hints get of the caption buttons ----
+
+TFormAccessible& TForm::CaptionAccessible() const
+{
+    if (!FAccessible) FAccessible = std::make_unique<TFormAccessible>(*this);
+    return *FAccessible;
+}
+
+std::wstring TForm::HintAt(POINT client) const
+{
+    const TCaptionButton button = FCustomTitleBar->ButtonAt(client);
+    if (button != TCaptionButton::None) return FCustomTitleBar->ButtonName(button);
+    return TCustomControl::HintAt(client);
+}
+
+HWND TFormAccessible::AccWindow() const
+{
+    return FForm.HandleAllocated() ? const_cast<TForm&>(FForm).Handle() : nullptr;
+}
+
+TCaptionButton TFormAccessible::Button(int element) const
+{
+    const std::vector<TCaptionButton> buttons = FForm.CustomTitleBar()->VisibleButtons();
+    return element >= 1 && element <= int(buttons.size()) ? buttons[size_t(element - 1)] : TCaptionButton::None;
+}
+
+int TFormAccessible::AccElementCount() const
+{
+    return int(FForm.CustomTitleBar()->VisibleButtons().size());
+}
+
+long TFormAccessible::AccRole(int element) const
+{
+    return element == 0 ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_PUSHBUTTON;
+}
+
+std::wstring TFormAccessible::AccName(int element) const
+{
+    return element == 0 ? FForm.Caption() : FForm.CustomTitleBar()->ButtonName(Button(element));
+}
+
+long TFormAccessible::AccState(int element) const
+{
+    HWND h = AccWindow();
+    long state = !h || !IsWindowVisible(h) ? STATE_SYSTEM_INVISIBLE : 0;
+    if (element == 0) {
+        state |= STATE_SYSTEM_FOCUSABLE;
+        if (h && GetForegroundWindow() == h) state |= STATE_SYSTEM_FOCUSED;
+        return state;
+    }
+    switch (FForm.CustomTitleBar()->ButtonState(Button(element))) {
+    case TCaptionButtonState::Disabled: state |= STATE_SYSTEM_UNAVAILABLE; break;
+    case TCaptionButtonState::Hover: state |= STATE_SYSTEM_HOTTRACKED; break;
+    case TCaptionButtonState::Pressed: state |= STATE_SYSTEM_PRESSED | STATE_SYSTEM_HOTTRACKED; break;
+    default: break;
+    }
+    return state;
+}
+
+std::wstring TFormAccessible::AccDefaultAction(int element) const
+{
+    return element > 0 && FForm.CustomTitleBar()->ButtonEnabled(Button(element)) ? L"Press" : std::wstring();
+}
+
+bool TFormAccessible::AccDoDefaultAction(int element)
+{
+    if (element <= 0) return false;
+    FForm.CustomTitleBar()->Press(Button(element));
+    return true;
+}
+
+RECT TFormAccessible::AccElementBounds(int element) const
+{
+    if (element == 0) return FForm.ClientRect();
+    return FForm.CustomTitleBar()->ButtonRect(Button(element));
+}
+
+int TFormAccessible::AccElementAt(POINT point) const
+{
+    const std::vector<TCaptionButton> buttons = FForm.CustomTitleBar()->VisibleButtons();
+    const TCaptionButton at = FForm.CustomTitleBar()->ButtonAt(point);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == at) return int(i) + 1;
+    return 0;
+}
+
+std::vector<TControl*> TFormAccessible::Children() const
+{
+    std::vector<TControl*> out;
+    for (TControl* c : FForm.ControlList())
+        if (dynamic_cast<IAccessibleSource*>(c) || c->HandleAllocated()) out.push_back(c);
+    return out;
+}
+
+int TFormAccessible::AccChildCount() const
+{
+    return int(Children().size());
+}
+
+IAccessibleSource* TFormAccessible::AccChild(int index) const
+{
+    const std::vector<TControl*> children = Children();
+    return index >= 0 && index < int(children.size()) ? dynamic_cast<IAccessibleSource*>(children[size_t(index)]) : nullptr;
+}
+
+HWND TFormAccessible::AccChildWindow(int index) const
+{
+    const std::vector<TControl*> children = Children();
+    if (index < 0 || index >= int(children.size()) || !children[size_t(index)]->HandleAllocated()) return nullptr;
+    return children[size_t(index)]->Handle();
+}
+
 void TForm::WndProc(TMessage& m)
 {
+    // Drawn by the form, the caption buttons are no windows: the client object that a screen
+    // reader asks for tells of them (and of the children as the system's would).
+    if (m.Msg == WM_GETOBJECT && static_cast<LONG>(m.LParam) == static_cast<LONG>(OBJID_CLIENT) &&
+        !FCustomTitleBar->VisibleButtons().empty()) {
+        if (LRESULT r = CaptionAccessible().Accessible().HandleGetObject(m.WParam, m.LParam)) {
+            m.Result = r;
+            return;
+        }
+    }
     if (FCustomTitleBar->HandleMessage(m)) return;
     switch (m.Msg) {
     case WM_PAINT:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "Accessibility.h"
 #include "Controls.h"
 #include "Description.h"
 #include "TitleBar.h"
@@ -52,6 +53,42 @@ private:
     int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
 };
 
+class TForm;
+
+// What a screen reader reads of a form's client area while its custom title bar draws the
+// caption buttons (nothing else would tell of them: they are no windows): the child controls,
+// through their own sources or the system's objects of plain windows, then the buttons as push
+// buttons named by the title bar (the elements 1..n, each pressed by its default action). They
+// come last, as a window's title bar lies outside its client area: a search of the content for
+// a name finds the content's own control first.
+class TFormAccessible final : public IAccessibleSource {
+public:
+    explicit TFormAccessible(const TForm& form) noexcept : FForm(const_cast<TForm&>(form)) {}
+    HWND AccWindow() const override;
+    long AccRole(int element) const override;
+    std::wstring AccName(int element) const override;
+    long AccState(int element) const override;
+    std::wstring AccDefaultAction(int element) const override;
+    bool AccDoDefaultAction(int element) override;
+    int AccElementCount() const override;
+    RECT AccElementBounds(int element) const override;
+    int AccElementAt(POINT point) const override;
+    int AccChildCount() const override;
+    IAccessibleSource* AccChild(int index) const override;
+    HWND AccChildWindow(int index) const override;
+    bool AccElementsAfterChildren() const override { return true; }
+    TAccessible& Accessible() override { return FAccessible; }
+
+    // The caption button of an element (None for the form itself or an unknown one).
+    TCaptionButton Button(int element) const;
+
+private:
+    // The windowed children, in the order of the children list.
+    std::vector<TControl*> Children() const;
+    TForm& FForm;
+    TAccessible FAccessible{*this};
+};
+
 class TForm : public TCustomControl {
     PLATFORM_CLASS_INFO
 public:
@@ -93,6 +130,11 @@ public:
 
     RECT ClientRect() const override;
     void SetVisible(bool visible) override;
+    // The caption buttons have their names as hints, whatever ShowHint says.
+    std::wstring HintAt(POINT client) const override;
+    // The screen reader's view of the client area with the caption buttons (see TFormAccessible);
+    // a form whose class answers for itself uses it for the buttons.
+    TFormAccessible& CaptionAccessible() const;
     // The DPI of the monitor the window is on (the screen's when there is no window yet).
     int MonitorPixelsPerInch();
 
@@ -186,6 +228,7 @@ private:
     bool FFocusWithControlWindows = false;  // the active control takes the focus once it has a window
     double FDesignClientWidth = -1, FDesignClientHeight = -1;   // at 96 dpi; -1 until known
     TMethodTable FMethods;
+    mutable std::unique_ptr<TFormAccessible> FAccessible;   // made when a screen reader first asks
 };
 
 // Creates a form outside the application's CreateForm and completes its construction

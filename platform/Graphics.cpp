@@ -1,5 +1,6 @@
 #include "Graphics.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
@@ -75,6 +76,14 @@ int ScreenPixelsPerInch() noexcept
     WindowDC dc(nullptr);
     int dpi = dc.Get() ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : 96;
+}
+
+int ScaleFontHeight(double designHeight, double scale) noexcept
+{
+    // Toward zero, with room for the error of the factor (a height of 24 at 1.5 is 36, not 35).
+    const double scaled = designHeight * scale;
+    const double magnitude = std::floor(std::abs(scaled) + 1e-6);
+    return int(scaled < 0 ? -magnitude : magnitude);
 }
 
 // Points at 96 dpi, as every design size: a control on a screen of another DPI scales the
@@ -350,9 +359,16 @@ void TCanvas::TextOut(int x, int y, const std::wstring& text)
     ::TextOutW(FDC, x, y, text.c_str(), int(text.size()));
 }
 
+TCanvasHooks& CanvasHooks()
+{
+    static TCanvasHooks hooks;
+    return hooks;
+}
+
 int TCanvas::TextRect(RECT& r, const std::wstring& text, UINT flags)
 {
     RequireObjects();
+    if (!(flags & DT_CALCRECT) && CanvasHooks().TextDrawn) CanvasHooks().TextDrawn(*this, r, text, flags);
     return DrawTextW(FDC, text.c_str(), int(text.size()), &r, flags);
 }
 

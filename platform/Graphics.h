@@ -38,6 +38,11 @@ COLORREF ColorToRGB(TColor color) noexcept;
 bool IdentToColor(std::wstring_view name, TColor& color) noexcept;
 // Logical pixels per inch of the screen DC (96 when it cannot be read).
 int ScreenPixelsPerInch() noexcept;
+// A font height kept at 96 dpi (a cell height, or a character height when negative) shown at a
+// scale. Between two sizes the smaller one: a text then never grows faster than the sizes around
+// it, which are rounded (a box that holds a text at 96 dpi holds it scaled, but for the way a
+// font's glyphs are fitted to the pixels at each size).
+int ScaleFontHeight(double designHeight, double scale) noexcept;
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;
@@ -117,6 +122,13 @@ private:
 
 class TBitmap;
 class TPicture;
+
+// Tests see every text a canvas draws (DrawTextW, not the measuring of DT_CALCRECT) with the
+// canvas as it is then: its DC holds the font the text is drawn in.
+struct TCanvasHooks {
+    std::function<void(class TCanvas& Canvas, const RECT& Rect, const std::wstring& Text, UINT Flags)> TextDrawn;
+};
+TCanvasHooks& CanvasHooks();
 
 // Drawing on a DC that the canvas does not own (a paint DC, a window DC, a bitmap's memory DC).
 // The canvas selects its font, brush and pen into the DC while attached and puts the DC's

@@ -81,6 +81,11 @@ struct HookTraits {                    // SetWindowsHookEx
     static void Close(HHOOK h) noexcept { UnhookWindowsHookEx(h); }
 };
 
+struct LocalMemoryTraits {             // memory a Win32 call allocated with LocalAlloc for the caller
+    static HLOCAL Invalid() noexcept { return nullptr; }
+    static void Close(HLOCAL h) noexcept { LocalFree(h); }
+};
+
 struct BStringTraits {                 // a BSTR a COM call allocated for the caller
     static BSTR Invalid() noexcept { return nullptr; }
     static void Close(BSTR s) noexcept { SysFreeString(s); }
@@ -102,6 +107,7 @@ using IconHandle = UniqueHandle<HICON, IconTraits>;
 using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 using HookHandle = UniqueHandle<HHOOK, HookTraits>;
 using BString = UniqueHandle<BSTR, BStringTraits>;
+using LocalMemory = UniqueHandle<HLOCAL, LocalMemoryTraits>;
 
 // A DC lent by GetDC / GetWindowDC, given back with ReleaseDC.
 class WindowDC {

@@ -1,5 +1,6 @@
 #include "Hints.h"
 #include <algorithm>
+#include <windowsx.h>
 #include "Application.h"
 
 namespace Platform {
@@ -107,26 +108,35 @@ namespace {
 constexpr UINT_PTR ShowTimer = 1, CheckTimer = 2, HideTimer = 3;
 constexpr int CheckInterval = 100;
 
-// The control whose hint shows over window: the first one up the parent chain that shows a
-// hint and has text.
-TControl* HintControlOf(HWND window) noexcept
+// The control whose hint shows at a screen point over window, and that hint: the first one up
+// the parent chain that has a hint there.
+struct THintAt {
+    TControl* Control = nullptr;
+    std::wstring Hint;
+};
+THintAt HintAtPoint(HWND window, POINT screen)
 {
-    for (TControl* c = FindControl(window); c; c = c->Parent())
-        if (c->ShowHint() && !c->Hint().empty() && !c->IsDestroying()) return c;
-    return nullptr;
+    for (TControl* c = FindControl(window); c; c = c->Parent()) {
+        if (c->IsDestroying() || !c->HandleAllocated()) continue;
+        POINT client = screen;
+        ScreenToClient(c->Handle(), &client);
+        std::wstring hint = c->HintAt(client);
+        if (!hint.empty()) return THintAt{c, std::move(hint)};
+    }
+    return {};
 }
 
-HWND HintControlUnderPointer() noexcept
+THintAt HintUnderPointer()
 {
     POINT p;
-    if (!GetCursorPos(&p)) return nullptr;
-    TControl* c = HintControlOf(WindowFromPoint(p));
-    return c && c->HandleAllocated() ? c->Handle() : nullptr;
+    if (!GetCursorPos(&p)) return {};
+    return HintAtPoint(WindowFromPoint(p), p);
 }
 } // namespace
 
 struct THints::State {
     HWND Control = nullptr;            // the control the pointer rests over; not owned
+    std::wstring Hint;                 // the hint it has there (a form: one per caption button)
     bool Done = false;                 // its hint was shown or dismissed: not again until it leaves
     TOwnedPtr<THintWindow> Window;
     bool WindowStale = false;          // the class changed since the window was made
@@ -162,11 +172,14 @@ void THints::Observe(const MSG& msg)
 {
     switch (msg.message) {
     case WM_MOUSEMOVE: {
-        TControl* c = HintControlOf(msg.hwnd);
-        HWND h = c && c->HandleAllocated() ? c->Handle() : nullptr;
-        if (h == F->Control) return;
+        POINT screen{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        ClientToScreen(msg.hwnd, &screen);
+        const THintAt at = HintAtPoint(msg.hwnd, screen);
+        HWND h = at.Control ? at.Control->Handle() : nullptr;
+        if (h == F->Control && at.Hint == F->Hint) return;
         Cancel();
         F->Control = h;
+        F->Hint = at.Hint;
         F->Done = false;
         if (!h) return;
         if (!F->Timers) {
@@ -176,11 +189,12 @@ void THints::Observe(const MSG& msg)
                 GuardedCall([&] {
                     if (w == ShowTimer) {
                         KillTimer(F->Timers->Handle(), ShowTimer);
-                        if (HintControlUnderPointer() == F->Control && !F->Done) ShowNow();
+                        if (StillUnderPointer() && !F->Done) ShowNow();
                     } else if (w == CheckTimer) {
-                        if (!F->Control || !IsWindow(F->Control) || HintControlUnderPointer() != F->Control) {
+                        if (!F->Control || !IsWindow(F->Control) || !StillUnderPointer()) {
                             Cancel();
                             F->Control = nullptr;
+                            F->Hint.clear();
                         }
                     } else if (w == HideTimer) {
                         Cancel();
@@ -209,14 +223,19 @@ void THints::Observe(const MSG& msg)
     }
 }
 
+bool THints::StillUnderPointer() const
+{
+    const THintAt at = HintUnderPointer();
+    return at.Control && at.Control->Handle() == F->Control && at.Hint == F->Hint;
+}
+
 void THints::ShowNow()
 {
-    HWND h = HintControlUnderPointer();
-    if (!h) return;
-    F->Control = h;
-    TControl* control = FindControl(h);
-    if (!control) return;
-    const std::wstring text = control->Hint();
+    const THintAt at = HintUnderPointer();
+    if (!at.Control) return;
+    F->Control = at.Control->Handle();
+    F->Hint = at.Hint;
+    const std::wstring text = at.Hint;
     if (F->WindowStale || !F->Window) {
         F->Window.reset();
         F->Window.reset(FMake ? FMake(nullptr) : new THintWindow(nullptr));

@@ -1,9 +1,11 @@
-// The application's hint windows: when the pointer rests over a windowed control that shows a
-// hint (ShowHint with hint text, on the control or the nearest parent that has one), a small
-// top-level window of the registered hint class shows the text below the pointer. It is sized by
-// the window's CalcHintRect, never takes the activation or the mouse, and goes when the pointer
-// leaves the control, on a click, a key or the wheel, and after HintHidePause. A program gives
-// its own look by registering a class of its own (SetHintWindowClass).
+// The application's hint windows: when the pointer rests over a windowed control that has a
+// hint there (TControl::HintAt: ShowHint with hint text, on the control or the nearest parent
+// that has one; a form's caption buttons have theirs), a small top-level window of the
+// registered hint class shows the text below the pointer. It is sized by the window's
+// CalcHintRect, never takes the activation or the mouse, and goes when the pointer leaves the
+// control (or the part of it the hint belongs to), on a click, a key or the wheel, and after
+// HintHidePause. A program gives its own look by registering a class of its own
+// (SetHintWindowClass).
 #pragma once
 #include <functional>
 #include <string>
@@ -65,6 +67,8 @@ public:
     void Cancel();
 
 private:
+    // The pointer still rests where the hint in hand belongs (the same control and hint).
+    bool StillUnderPointer() const;
     struct State;
     std::unique_ptr<State> F;
     THintWindowClass FMake;

@@ -363,6 +363,23 @@ TCaptionButtonState TTitleBar::ButtonState(TCaptionButton button) const
     return FActive ? TCaptionButtonState::Normal : TCaptionButtonState::Inactive;
 }
 
+std::wstring TTitleBar::ButtonName(TCaptionButton button) const
+{
+    if (button == TCaptionButton::None) return {};
+    if (button == TCaptionButton::Maximize && FForm->HandleAllocated() && IsZoomed(FForm->Handle())) return L"Restore";
+    return FButtonNames[int(button) - 1];
+}
+
+void TTitleBar::SetButtonName(TCaptionButton button, const std::wstring& name)
+{
+    if (button != TCaptionButton::None) FButtonNames[int(button) - 1] = name;
+}
+
+void TTitleBar::Press(TCaptionButton button)
+{
+    if (button != TCaptionButton::None && ButtonEnabled(button) && FForm->HandleAllocated()) Execute(button);
+}
+
 TColor TTitleBar::CurrentBackground() const
 {
     TColor system[ColorCount];
@@ -460,7 +477,7 @@ void TTitleBar::PaintCaption(TCanvas& canvas, const RECT& area) const
     }
     if (FShowCaption && !FForm->Caption().empty()) {
         canvas.Font().SetName(L"Segoe UI");
-        canvas.Font().SetHeight(-Scale(CaptionFontHeight));
+        canvas.Font().SetHeight(ScaleFontHeight(-CaptionFontHeight, FForm->PixelsPerInch() / 96.0));
         canvas.Font().SetStyle(0);
         canvas.Font().SetColor(CurrentForeground());
         RECT r{x, area.top, area.right - Scale(TextGap), area.bottom};

@@ -106,6 +106,13 @@ public:
     TCaptionButton HotButton() const noexcept { return FHot; }
     TCaptionButton PressedButton() const noexcept { return FPressed; }
     TCaptionButtonState ButtonState(TCaptionButton button) const;
+    // What a screen reader and the button's tooltip call a caption button: "Close", "Minimize",
+    // "Maximize" ("Restore" while the window is maximised) unless set otherwise (a program sets
+    // the words of its language).
+    std::wstring ButtonName(TCaptionButton button) const;
+    void SetButtonName(TCaptionButton button, const std::wstring& name);
+    // Does what a click on the caption button does (nothing for one that is grey).
+    void Press(TCaptionButton button);
     TColor CurrentBackground() const;
     TColor CurrentForeground() const;
     // The background and glyph colours of a caption button in a state.
@@ -154,6 +161,7 @@ private:
     bool FActive = true;
     TCaptionButton FHot = TCaptionButton::None;
     TCaptionButton FPressed = TCaptionButton::None;
+    std::wstring FButtonNames[3] = {L"Minimize", L"Maximize", L"Close"};   // by TCaptionButton - 1
 };
 
 // The glass frame: the window manager's frame extended into the client area by margins, or over

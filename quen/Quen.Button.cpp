@@ -51,6 +51,12 @@ bool IsToggleKind(QNButtonKind kind) noexcept
     return kind == QNButtonKind::Toggle || kind == QNButtonKind::FlatToggle;
 }
 
+// A gap of pixels at 96 dpi at a scale.
+int ScaledGap(double scale, int pixels) noexcept
+{
+    return int(std::lround(pixels * scale));
+}
+
 // Empty instead of inverted: a rectangle shrunk past itself keeps its right and bottom edges.
 RECT Clamped(RECT r) noexcept
 {
@@ -68,13 +74,15 @@ QNButtonLayout LayOutButton(const QNButtonLayoutInput& In)
     QNButtonLayout out;
     out.DrawRect = In.ClientRect;
     out.MainRect = In.ContentRect;
-    const int inset = In.Margin + int(std::lround(In.LineWidth)) + 5;
+    // The fixed gaps are pixels at 96 dpi, shown at the control's scale like its other sizes.
+    const int gap = ScaledGap(In.Scale, 5);
+    const int inset = In.Margin + int(std::lround(In.LineWidth)) + gap;
     RECT caption = Clamped(RECT{out.MainRect.left + inset, out.MainRect.top + inset, out.MainRect.right - inset,
                                 out.MainRect.bottom - inset});
     if (In.Dropdown) {
-        const int w = std::max(In.TextHeight, 30);
+        const int w = std::max(In.TextHeight, ScaledGap(In.Scale, 30));
         out.IndicatorRect = RECT{caption.right - w, caption.top, caption.right, caption.bottom};
-        caption.right -= w + 5;
+        caption.right -= w + gap;
         caption = Clamped(caption);
     }
     out.CaptionRect = caption;
@@ -124,10 +132,10 @@ QNButtonLayout LayOutButton(const QNButtonLayoutInput& In)
         }
         if (In.ImageLayout == QNDrawLayout::Left) {
             image.left = x;
-            text.left = x + is + 5;
+            text.left = x + is + gap;
         } else {
             text.left = x;
-            image.left = x + tw + 5;
+            image.left = x + tw + gap;
         }
         image.right = image.left + is;
         text.right = text.left + tw;
@@ -154,11 +162,11 @@ QNButtonLayout LayOutButton(const QNButtonLayoutInput& In)
         if (In.ImageLayout == QNDrawLayout::Top) {
             flags.Include(QNTextFlag::Top);
             image.top = y;
-            text.top = y + is + 5;
+            text.top = y + is + gap;
         } else {
             flags.Include(QNTextFlag::Bottom);
             text.top = y;
-            image.top = y + th + 5;
+            image.top = y + th + gap;
         }
         image.bottom = image.top + is;
         text.bottom = text.top + th;
@@ -171,6 +179,17 @@ QNButtonLayout LayOutButton(const QNButtonLayoutInput& In)
     out.TextRect = Clamped(text);
     out.TextFlags = flags;
     return out;
+}
+
+int CaptionLineRoom(const QNButtonLayoutInput& In)
+{
+    QNButtonLayoutInput probe = In;
+    probe.TextWidth = 0;
+    const QNButtonLayout layout = LayOutButton(probe);
+    int room = RectWidth(layout.CaptionRect);
+    if (In.HasImage && (In.ImageLayout == QNDrawLayout::Left || In.ImageLayout == QNDrawLayout::Right))
+        room -= layout.ImageSize + ScaledGap(In.Scale, 5);
+    return std::max(room, 0);
 }
 
 // ---- the colours -------------------------------------------------------------------------------
@@ -521,22 +540,40 @@ void QNCustomButton::UpdateRects()
     TCanvas& canvas = FMeasure->Canvas();
     canvas.Font().Assign(*TextFont());
     FTextHeight = canvas.TextHeight(L"ABC...");
-    QNButtonLayoutInput in;
-    in.ClientRect = ClientRect();
-    in.ContentRect = ContentRect();
-    in.Margin = FMargin;
-    in.LineWidth = FLineWidth;
-    in.Dropdown = FButtonKind == QNButtonKind::Dropdown;
-    // The icon that shows now decides: a state icon gets its place although Image has none.
-    in.HasImage = DisplayedImage()->IconType() != QNIconType::None;
-    in.WordWrap = FWordWrap;
-    in.ImageScale = FImageScale;
-    in.ImageLayout = FImageLayout;
-    in.Horizontal = FHorizLayout;
-    in.Vertical = FVertLayout;
-    in.TextHeight = FTextHeight;
-    in.TextWidth = FShowText ? canvas.TextWidth(DisplayedText()) : 0;
-    FLayout = LayOutButton(in);
+    auto input = [&] {
+        QNButtonLayoutInput in;
+        in.ClientRect = ClientRect();
+        in.ContentRect = ContentRect();
+        in.Margin = FMargin;
+        in.LineWidth = FLineWidth;
+        in.Dropdown = FButtonKind == QNButtonKind::Dropdown;
+        // The icon that shows now decides: a state icon gets its place although Image has none.
+        in.HasImage = DisplayedImage()->IconType() != QNIconType::None;
+        in.WordWrap = FWordWrap;
+        in.ImageScale = FImageScale;
+        in.ImageLayout = FImageLayout;
+        in.Horizontal = FHorizLayout;
+        in.Vertical = FVertLayout;
+        in.TextHeight = FTextHeight;
+        in.TextWidth = FShowText ? canvas.TextWidth(DisplayedText()) : 0;
+        in.Scale = FScale;
+        return in;
+    };
+    if (FAutoWidth && !IsReading() && !IsLoading() && Parent()) {
+        // Wide enough for the caption on one line, as far as the parent leaves room; the size
+        // change lays the button out again, so what follows sees the new width.
+        const QNButtonLayoutInput in = input();
+        GrowTo(Width() + in.TextWidth - CaptionLineRoom(in), -1);
+    }
+    FLayout = LayOutButton(input());
+}
+
+void QNCustomButton::SetAutoWidth(bool value)
+{
+    if (value == FAutoWidth) return;
+    FAutoWidth = value;
+    if (!value && !IsReading() && !IsLoading()) GrowTo(0, -1);   // back to the width it was given
+    UpdateRectsAndRedraw();
 }
 
 void QNCustomButton::TextFontChanged()
@@ -594,9 +631,10 @@ void QNCustomButton::PaintBuffer()
     const QNCompleteColorSet& d = *FDrawColors;
     const TColor body = StateColor(false), text = StateColor(true);
 
+    // The corners and the pill are pixels at 96 dpi, drawn at the control's scale. The body
+    // covers the client area's pixels, its outline along their inside (the kit's shapes).
+    const int roundness = ScaledGap(FScale, FRoundNess);
     RECT r = FLayout.DrawRect;
-    r.right -= 1;
-    r.bottom -= 1;
     std::unique_ptr<Gdiplus::Pen> pen;
     int inset = 0;
     switch (FDetail) {
@@ -609,7 +647,7 @@ void QNCustomButton::PaintBuffer()
     case QNDetailType::Underline: {
         // The body painted over it next leaves a band of accent along the bottom.
         auto accent = ToAlphaColor(d.Accent(), 255).MakeBrush();
-        DrawRoundRect(canvas, QNRoundRect(r, FRoundNess), accent.get(), nullptr);
+        DrawRoundRect(canvas, QNRoundRect(r, roundness), accent.get(), nullptr);
         r.bottom -= int(std::lround(FLineWidth));
         break;
     }
@@ -621,7 +659,7 @@ void QNCustomButton::PaintBuffer()
     InflateRect(&r, -inset, -inset);
     if (r.right - r.left > 0) {
         auto brush = ToAlphaColor(body, 255).MakeBrush();
-        DrawRoundRect(canvas, QNRoundRect(r, FRoundNess), brush.get(), pen.get());
+        DrawRoundRect(canvas, QNRoundRect(r, roundness), brush.get(), pen.get());
     }
 
     if (FShowText && !IsRectEmpty(&FLayout.TextRect)) {
@@ -634,7 +672,7 @@ void QNCustomButton::PaintBuffer()
     if (FButtonKind == QNButtonKind::Dropdown) {
         auto& manager = Quen::ThemeManager::ThemeManager();
         canvas.Font().SetName(manager.IconFont);
-        canvas.Font().SetHeight(manager.FormFontHeight);
+        canvas.Font().SetHeight(Platform::ScaleFontHeight(manager.FormFontHeight, FScale));
         canvas.Font().SetStyle(0);
         canvas.Font().SetColor(text);
         canvas.Brush().SetStyle(TBrushStyle::Clear);
@@ -655,7 +693,8 @@ void QNCustomButton::PaintBuffer()
         const int h = int(std::lround(RectHeight(dr) * 0.6));
         const int top = dr.top + (RectHeight(dr) - h) / 2;
         auto accent = ToAlphaColor(d.Accent(), 255).MakeBrush();
-        DrawRoundRect(canvas, QNRoundRect(RECT{dr.left, top, dr.left + 3, top + h}, 3), accent.get(), nullptr);
+        const int pill = ScaledGap(FScale, 3);
+        DrawRoundRect(canvas, QNRoundRect(RECT{dr.left, top, dr.left + pill, top + h}, pill), accent.get(), nullptr);
     }
 
     QNWindowsControl::PaintBuffer();
@@ -880,6 +919,7 @@ const TClassInfo& QNButton::StaticClassInfo()
         Props::String<C>(L"Text", &B::Text, &B::SetText, L"Button"),
         Props::Boolean<C>(L"WordWrap", &B::WordWrap, &B::SetWordWrap, true),
         Props::Integer<C>(L"Roundness", &B::Roundness, &B::SetRoundness, 12),
+        Props::Boolean<C>(L"AutoWidth", &B::AutoWidth, &B::SetAutoWidth, false),
         Props::Boolean<C>(L"Animation", &B::Animation, &B::SetAnimation, true),
         Props::Enumeration<C>(L"Detail", &B::Detail, &B::SetDetail, {L"None", L"Underline", L"Outline"},
                               QNDetailType::None),

@@ -68,6 +68,7 @@ struct QNButtonLayoutInput {
     TLayout Vertical = TLayout::Center;
     int TextHeight = 0;              // of "ABC..." in the control's font
     int TextWidth = 0;               // of the displayed caption; 0 when no text is shown
+    double Scale = 1;                // the control's scale: the fixed gaps of the layout follow it
 };
 
 struct QNButtonLayout {
@@ -79,6 +80,9 @@ struct QNButtonLayout {
 // Where caption, icon and chevron go. No rectangle comes out inverted: on a button too small for
 // its insets they are empty, and a stacked caption then gets no lines at all.
 QNButtonLayout LayOutButton(const QNButtonLayoutInput& In);
+// The width a caption has on one line at the input's size: the caption rectangle, less the icon
+// and its gap where the icon stands beside the caption.
+int CaptionLineRoom(const QNButtonLayoutInput& In);
 
 // ---- the colours, as pure functions ---------------------------------------------------------------
 // The kind whose colours a button takes: the toggle and drop-down kinds look like Accent when
@@ -124,6 +128,11 @@ public:
     void SetWordWrap(bool value);
     int Roundness() const noexcept { return FRoundNess; }
     void SetRoundness(int value);
+    // On: a caption that does not fit on one line at the button's given width widens the button
+    // as far as its parent leaves room (WidthRoomInParent), before the caption wraps; the given
+    // width comes back once the caption is shorter again. Off by default.
+    bool AutoWidth() const noexcept { return FAutoWidth; }
+    void SetAutoWidth(bool value);
     bool Animation() const noexcept { return FAnimation; }
     void SetAnimation(bool value) noexcept { FAnimation = value; }
     QNDetailType Detail() const noexcept { return FDetail; }
@@ -281,6 +290,7 @@ private:
     bool FShowText = true;
     int FArrowOffset = 0;
     bool FAutomaticCheck = true;
+    bool FAutoWidth = false;
     int FTextHeight = 0;             // of "ABC..." at the last layout
     bool FKeyRepeated = false;       // the key or character being handled comes from a held key
     std::unique_ptr<Platform::TBitmap> FMeasure;   // a canvas to measure text on

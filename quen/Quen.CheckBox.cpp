@@ -163,6 +163,7 @@ const TClassInfo& QNCheckBox::StaticClassInfo()
         Props::Integer<C>(L"TextSpacing", &C::TextSpacing, &C::SetTextSpacing, 6),
         Props::String<C>(L"Text", &C::Text, &C::SetText, DefaultCaption),
         Props::Boolean<C>(L"WordWrap", &C::WordWrap, &C::SetWordWrap, true),
+        Props::Boolean<C>(L"AutoHeight", &C::AutoHeight, &C::SetAutoHeight, false),
         Props::Object<C>(L"Image", &C::Image),
         Props::Float<C>(L"ImageScale", &C::ImageScale, &C::SetImageScale, 1.5),
         Props::Enumeration<C>(L"Layout", &C::Layout, &C::SetLayout, {L"Left", L"Top", L"Right", L"Bottom"},
@@ -358,14 +359,52 @@ int QNCheckBox::TextLineHeight()
     return canvas.TextHeight(L"ABC...");
 }
 
-void QNCheckBox::UpdateRects()
+QNCheckBoxRects QNCheckBox::LayOut()
 {
     DrawRect = ClientRect();
     // The line height already follows the control's scale, and so do the box and the picture.
     const int lineHeight = TextLineHeight();
     const int iconSize = int(std::lround(lineHeight * double(FIconScale)));
     const int imageSize = FImage->Enabled() ? int(std::lround(lineHeight * double(FImageScale))) : 0;
-    FRects = CheckBoxLayout(DrawRect, FLayout, iconSize, imageSize, FTextSpacing);
+    return CheckBoxLayout(DrawRect, FLayout, iconSize, imageSize, FTextSpacing);
+}
+
+void QNCheckBox::UpdateRects()
+{
+    FRects = LayOut();
+    if (FAutoHeight && FWordWrap && !FText.empty() && !IsReading() && !IsLoading() && Parent()) {
+        // The caption's lines in its width, each further line added to the given height; the
+        // size change lays the box out again.
+        TBitmap measure;
+        TCanvas& canvas = measure.Canvas();
+        canvas.Font().Assign(*TextFont());
+        Quen::Types::QNTextFlags all = CaptionFlags();
+        all.Include(Quen::Types::QNTextFlag::NoClip);   // every line, also those the height cannot hold yet
+        const RECT lines = Quen::Graphics::MeasureTextRect(canvas, FRects.Text, FText, all);
+        GrowTo(-1, BaseHeight() + (lines.bottom - lines.top) - canvas.TextHeight(L"ABC..."));
+        FRects = LayOut();
+    }
+}
+
+void QNCheckBox::SetAutoHeight(bool value)
+{
+    if (value == FAutoHeight) return;
+    FAutoHeight = value;
+    if (!value && !IsReading() && !IsLoading()) GrowTo(-1, 0);   // back to the height it was given
+    UpdateRectsAndRedraw();
+}
+
+Quen::Types::QNTextFlags QNCheckBox::CaptionFlags() const noexcept
+{
+    using Quen::Types::QNTextFlag;
+    Quen::Types::QNTextFlags flags{QNTextFlag::VerticalCenter};
+    switch (FRects.TextLayout) {
+    case TLayout::Beginning: flags.Include(QNTextFlag::Left); break;
+    case TLayout::Center: flags.Include(QNTextFlag::Center); break;
+    case TLayout::Ending: flags.Include(QNTextFlag::Right); break;
+    }
+    if (FWordWrap) flags.Include(QNTextFlag::WordWrap);
+    return flags;
 }
 
 void QNCheckBox::UpdateColors()
@@ -405,20 +444,12 @@ void QNCheckBox::ScaleChanged(double Scaling)
 
 void QNCheckBox::PaintBuffer()
 {
-    using Quen::Types::QNTextFlag;
     PaintBackground();
     TCanvas& canvas = GetBuffer();
     canvas.Font().Assign(*TextFont());
     canvas.Font().SetColor(FDrawColors->ForeGround());
     canvas.Brush().SetStyle(TBrushStyle::Clear);
-    Quen::Types::QNTextFlags flags{QNTextFlag::VerticalCenter};
-    switch (FRects.TextLayout) {
-    case TLayout::Beginning: flags.Include(QNTextFlag::Left); break;
-    case TLayout::Center: flags.Include(QNTextFlag::Center); break;
-    case TLayout::Ending: flags.Include(QNTextFlag::Right); break;
-    }
-    if (FWordWrap) flags.Include(QNTextFlag::WordWrap);
-    Quen::Graphics::DrawTextRect(canvas, FRects.Text, FText, flags);
+    Quen::Graphics::DrawTextRect(canvas, FRects.Text, FText, CaptionFlags());
 
     // A glyph picture takes the caption's colour, which the font holds now.
     if (FImage->Enabled()) FImage->DrawIcon(canvas, FRects.Image);

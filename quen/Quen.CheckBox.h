@@ -94,6 +94,11 @@ public:
     void SetText(const std::wstring& value);
     bool WordWrap() const noexcept { return FWordWrap; }
     void SetWordWrap(bool value);
+    // On: a caption that wraps to more lines than one grows the check box's height by those
+    // lines (the room around the caption stays as the given height has it for one line); the
+    // given height comes back once the caption fits one line again. Off by default.
+    bool AutoHeight() const noexcept { return FAutoHeight; }
+    void SetAutoHeight(bool value);
     Quen::Controls::QNIconSelect* Image() const noexcept { return FImage.get(); }
     QNDrawLayout Layout() const noexcept { return FLayout; }
     void SetLayout(QNDrawLayout value);
@@ -139,6 +144,8 @@ private:
     void AnimationFrame(int64_t now);
     void StopAnimation() noexcept;
     int TextLineHeight();
+    Quen::Types::QNTextFlags CaptionFlags() const noexcept;
+    QNCheckBoxRects LayOut();
 
     RECT DrawRect{};
     QNCheckBoxRects FRects;
@@ -154,6 +161,7 @@ private:
     bool FAutomaticMouseCursor = false;
     std::unique_ptr<Quen::Colors::QNCompleteColorSet> FDrawColors;
     bool FWordWrap = true;
+    bool FAutoHeight = false;
     bool FAnimationEnabled = true;
     int FAnimationStatus = 100;
     std::unique_ptr<Quen::Controls::QNIconSelect> FImage;

@@ -707,12 +707,31 @@ void QNWindowsControl::SetBounds(int left, int top, int width, int height)
                          std::max(height, 0) != old.bottom - old.top;
     std::vector<QNWindowsControl*> above;
     if (changed && !IsReading() && !IsLoading() && Ready()) above = GetControlsAbove(old);
+    // A size set from outside (not by GrowTo, not the design's own scaled) is the new base.
+    if (!FGrowing && !Scaling()) {
+        if (std::max(width, 0) != old.right - old.left || FBaseWidth == 0) FBaseWidth = DesignValue(std::max(width, 0));
+        if (std::max(height, 0) != old.bottom - old.top || FBaseHeight == 0) FBaseHeight = DesignValue(std::max(height, 0));
+    }
     TCustomControl::SetBounds(left, top, width, height);
     if (!changed) return;
     if (Parent()) RedrawSiblings(*Parent(), above);
     FMovedOnly = Width() == old.right - old.left && Height() == old.bottom - old.top;
     BoundsChanged();
     FMovedOnly = false;
+}
+
+void QNWindowsControl::GrowTo(int wantedWidth, int wantedHeight)
+{
+    int width = Width(), height = Height();
+    if (wantedWidth >= 0) width = std::max(BaseWidth(), std::min(wantedWidth, WidthRoomInParent()));
+    if (wantedHeight >= 0) height = std::max(BaseHeight(), wantedHeight);
+    if (width == Width() && height == Height()) return;
+    FGrowing = true;
+    struct Reset {
+        bool& Flag;
+        ~Reset() { Flag = false; }
+    } reset{FGrowing};
+    SetBounds(Left(), Top(), width, height);
 }
 
 void QNWindowsControl::CenterInParent()
@@ -1031,13 +1050,16 @@ void QNWindowsControl::Present(HDC dc)
     }
     if (FocusLineShown()) {
         UpdateFocusRect();
-        // A rounded line around the client area, drawn through a layer to keep its soft edges.
+        // A rounded line along the inside of the client area (the focus rectangle gives back the
+        // two pixels it keeps off the right and bottom edges), drawn through a layer to keep its
+        // soft edges; its width and corners are pixels at 96 dpi.
         RECT r = FFocusRect;
-        r.right += 1;
-        r.bottom += 1;
+        r.right += 2;
+        r.bottom += 2;
         const TColor c = Quen::ThemeManager::ThemeManager().SystemColor->ForeGround();
-        auto pen = Quen::Graphics::ToAlphaColor(c, 255).MakePen(2.0f);
-        Quen::Graphics::DrawRoundRect(canvas, Quen::Graphics::QNRoundRect(r, 8), nullptr, pen.get(), true);
+        auto pen = Quen::Graphics::ToAlphaColor(c, 255).MakePen(float(2.0 * FScale));
+        Quen::Graphics::DrawRoundRect(canvas, Quen::Graphics::QNRoundRect(r, int(std::lround(8 * FScale))), nullptr,
+                                      pen.get(), true);
     }
 }
 
@@ -1338,7 +1360,7 @@ void QNWindowsControl::ScaleChanged(double Scaling)
     if (!(Scaling > 0) || !std::isfinite(Scaling)) return;
     FScale *= Scaling;
     const double design = FTextFontDesignHeight;
-    FTextFont->SetHeight(int(std::lround(design * FScale)));
+    FTextFont->SetHeight(Platform::ScaleFontHeight(design, FScale));
     FTextFontDesignHeight = design;
     FInnerMargins->ScaleChanged(Scaling);
     FMargins->ScaleChanged(Scaling);

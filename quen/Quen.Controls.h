@@ -412,6 +412,13 @@ protected:
 
     // Draws the background behind the control into the buffer (controls call it first).
     void PaintBackground();
+    // A size the control takes to show its text whole (wanted; -1 leaves that side as it is):
+    // never below the size it was given (its base), never wider than its parent leaves it
+    // (WidthRoomInParent). The base is the size last set from outside, kept at 96 dpi; it comes
+    // back once the text wants less.
+    void GrowTo(int wantedWidth, int wantedHeight);
+    int BaseWidth() const noexcept { return ScaleValue(FBaseWidth); }
+    int BaseHeight() const noexcept { return ScaleValue(FBaseHeight); }
     bool Ready() const noexcept;
     void RedrawIfReady();
     void UpdateRectsAndRedraw();
@@ -481,6 +488,8 @@ private:
     bool FTransparent = true;
     bool FStale = true;                               // a redraw passed it by, or it never drew
     bool FMovedOnly = false;                          // the bounds change in progress kept the size
+    bool FGrowing = false;                            // inside GrowTo: the size is no new base
+    double FBaseWidth = 0, FBaseHeight = 0;           // the size given from outside, at 96 dpi
     bool FPassThrough = false;                        // drawn, and shows only what lies behind it
     std::unique_ptr<QNSideValues> FInnerMargins, FMargins, FPadding;
     std::unique_ptr<QNControlSize> FSize;

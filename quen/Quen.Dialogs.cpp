@@ -660,18 +660,47 @@ HWND QNDialogComponentForm::AccWindow() const
     return HandleAllocated() ? const_cast<QNDialogComponentForm*>(this)->Handle() : nullptr;
 }
 
-long QNDialogComponentForm::AccRole(int) const
+// The elements 1..n are the caption buttons, as the form's own client object has them.
+long QNDialogComponentForm::AccRole(int element) const
 {
+    if (element > 0) return CaptionAccessible().AccRole(element);
     return FDialog && FDialog->Alert() ? ROLE_SYSTEM_ALERT : ROLE_SYSTEM_DIALOG;
 }
 
-std::wstring QNDialogComponentForm::AccName(int) const
+std::wstring QNDialogComponentForm::AccName(int element) const
 {
+    if (element > 0) return CaptionAccessible().AccName(element);
     return FDialog ? FDialog->FormName() : Caption();
 }
 
-long QNDialogComponentForm::AccState(int) const
+std::wstring QNDialogComponentForm::AccDefaultAction(int element) const
 {
+    return CaptionAccessible().AccDefaultAction(element);
+}
+
+bool QNDialogComponentForm::AccDoDefaultAction(int element)
+{
+    return CaptionAccessible().AccDoDefaultAction(element);
+}
+
+int QNDialogComponentForm::AccElementCount() const
+{
+    return CaptionAccessible().AccElementCount();
+}
+
+RECT QNDialogComponentForm::AccElementBounds(int element) const
+{
+    return CaptionAccessible().AccElementBounds(element);
+}
+
+int QNDialogComponentForm::AccElementAt(POINT point) const
+{
+    return CaptionAccessible().AccElementAt(point);
+}
+
+long QNDialogComponentForm::AccState(int element) const
+{
+    if (element > 0) return CaptionAccessible().AccState(element);
     long state = STATE_SYSTEM_FOCUSABLE;
     HWND h = AccWindow();
     if (!h || !IsWindowVisible(h)) state |= STATE_SYSTEM_INVISIBLE;

@@ -315,6 +315,8 @@ private:
 
 // The form a dialog run builds. Dragging any free spot of it moves it; screen readers read it
 // as a dialog (or an alert) named by the dialog's title, with its texts, icon and buttons.
+// Screen readers read the dialog (or the error report as an alert) named by its title: the icon,
+// the title, the text and the buttons, then the caption buttons the title bar draws, if any.
 class QNDialogComponentForm : public Quen::Forms::QNDialogForm, public Platform::IAccessibleSource {
     PLATFORM_CLASS_INFO
 public:
@@ -328,6 +330,12 @@ public:
     long AccRole(int element) const override;
     std::wstring AccName(int element) const override;
     long AccState(int element) const override;
+    std::wstring AccDefaultAction(int element) const override;
+    bool AccDoDefaultAction(int element) override;
+    int AccElementCount() const override;
+    RECT AccElementBounds(int element) const override;
+    int AccElementAt(POINT point) const override;
+    bool AccElementsAfterChildren() const override { return true; }
     int AccChildCount() const override;
     Platform::IAccessibleSource* AccChild(int index) const override;
     Platform::TAccessible& Accessible() override { return FAccessible; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include "Application.h"
 #include "Quen.Animation.Component.h"
+#include "Quen.Dialogs.h"
 #include "Screen.h"
 
 namespace Quen::Forms {
@@ -316,6 +317,10 @@ void QNCustomForm::InitializeForm()
     } else {
         FTitlebarInitialized = true;
     }
+
+    // The close box is read and hinted in the program's language, as the dialogs' Close buttons.
+    const std::wstring& close = Quen::Dialogs::DialogButtonCaptions[size_t(Quen::Dialogs::TDialogButton::Close)];
+    if (!close.empty()) CustomTitleBar()->SetButtonName(Platform::TCaptionButton::Close, close);
 
     FPostTitlebarEnableTransparentValue = TransparentColor();
     if (FEnableTitlebar && !FDisableCustomTitlebar) CustomTitleBar()->SetEnabled(true);

@@ -24,14 +24,31 @@ Gdiplus::Color GdipColor(QNAlphaColor color) { return Gdiplus::Color(Gdiplus::AR
 // transparent bitmap covering layerRect first (moved so that layerRect's corner is the bitmap's
 // origin), which is then blended onto the canvas by its alpha: what GDI+ draws directly on a
 // 32-bit canvas keeps no alpha of its own.
+//
+// Anti-aliased, and every shape moved by half a pixel up and to the left: pixel centres lie on
+// whole coordinates (PixelOffsetModeNone, the same under Wine, whose GDI+ knows no other), so a
+// shape given by whole edges, moved so, covers exactly the pixels from its left and top edges up
+// to its right and bottom ones, crisp; and a pen drawn half its width inside those edges covers
+// the outer pixels of the same shape, never half a pixel beyond them. It is what
+// PixelOffsetModeHalf would do, done by the transform. GDI+ on Windows draws the half-covered
+// rows and columns of shapes on whole coordinates as soft edges.
+constexpr float HalfPixel = 0.5f;
+POINT CurrentLayer{};   // the canvas point the layer being drawn starts at (UI thread only)
+
 template <typename Draw>
 void DrawShape(TCanvas& canvas, const RECT& layerRect, bool layered, Draw draw)
 {
     HDC dc = CanvasDC(canvas);
     Platform::TGdiPlus::Ensure();
+    auto prepare = [](Gdiplus::Graphics& graphics, POINT origin) {
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
+        graphics.TranslateTransform(-float(origin.x) - HalfPixel, -float(origin.y) - HalfPixel);
+        CurrentLayer = origin;
+    };
     if (!layered) {
         Gdiplus::Graphics graphics(dc);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        prepare(graphics, POINT{0, 0});
         draw(graphics);
         return;
     }
@@ -40,11 +57,37 @@ void DrawShape(TCanvas& canvas, const RECT& layerRect, bool layered, Draw draw)
     {
         TBitmapSurface surface(*layer);
         Gdiplus::Graphics& graphics = surface.Graphics();
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        graphics.TranslateTransform(-float(layerRect.left), -float(layerRect.top));
+        prepare(graphics, POINT{layerRect.left, layerRect.top});
         draw(graphics);
     }
     layer->DrawTo(dc, layerRect);
+}
+
+// Tells the tests what a shape asks of GDI+, in the canvas's coordinates, then does it.
+void Record(Gdiplus::Graphics& graphics, QNShapeCall::TKind kind, const Gdiplus::RectF& bounds, float penWidth)
+{
+    if (!GraphicsHooks().ShapeDrawn) return;
+    QNShapeCall call;
+    call.Kind = kind;
+    call.SmoothingMode = int(graphics.GetSmoothingMode());
+    call.PixelOffsetMode = int(graphics.GetPixelOffsetMode());
+    Gdiplus::Matrix m;
+    graphics.GetTransform(&m);
+    call.ShiftX = m.OffsetX() + float(CurrentLayer.x);
+    call.ShiftY = m.OffsetY() + float(CurrentLayer.y);
+    call.Left = bounds.X;
+    call.Top = bounds.Y;
+    call.Right = bounds.X + bounds.Width;
+    call.Bottom = bounds.Y + bounds.Height;
+    call.PenWidth = penWidth;
+    GraphicsHooks().ShapeDrawn(call);
+}
+
+Gdiplus::RectF PathBounds(const Gdiplus::GraphicsPath& path)
+{
+    Gdiplus::RectF r;
+    path.GetBounds(&r);
+    return r;
 }
 
 // The rounded rectangle's outline: four quarter arcs, each in a square of its corner size; a
@@ -65,11 +108,16 @@ void AddRoundRect(Gdiplus::GraphicsPath& path, float left, float top, float widt
     path.CloseFigure();
 }
 
-void FillAndStroke(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, const Gdiplus::Brush* brush,
-                   const Gdiplus::Pen* pen)
+void Fill(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, const Gdiplus::Brush* brush)
 {
-    if (brush) graphics.FillPath(brush, &path);
-    if (pen) graphics.DrawPath(pen, &path);
+    Record(graphics, QNShapeCall::TKind::Fill, PathBounds(path), 0);
+    graphics.FillPath(brush, &path);
+}
+
+void Stroke(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, const Gdiplus::Pen* pen)
+{
+    Record(graphics, QNShapeCall::TKind::Stroke, PathBounds(path), pen->GetWidth());
+    graphics.DrawPath(pen, &path);
 }
 
 float PenWidth(const Gdiplus::Pen* pen) { return pen ? pen->GetWidth() : 0.0f; }
@@ -77,6 +125,12 @@ float PenWidth(const Gdiplus::Pen* pen) { return pen ? pen->GetWidth() : 0.0f; }
 } // namespace
 
 // ---- Colours and rectangles --------------------------------------------------------------------
+
+QNGraphicsHooks& GraphicsHooks()
+{
+    static QNGraphicsHooks hooks;
+    return hooks;
+}
 
 std::unique_ptr<Gdiplus::SolidBrush> QNAlphaColor::MakeBrush() const
 {
@@ -160,6 +214,8 @@ void FillRectAlpha(TCanvas& canvas, const RECT& rect, QNAlphaColor color, bool l
 {
     DrawShape(canvas, rect, layered, [&](Gdiplus::Graphics& graphics) {
         Gdiplus::SolidBrush brush(GdipColor(color));
+        Record(graphics, QNShapeCall::TKind::Fill,
+               Gdiplus::RectF(float(rect.left), float(rect.top), float(RectWidth(rect)), float(RectHeight(rect))), 0);
         graphics.FillRectangle(&brush, rect.left, rect.top, RectWidth(rect), RectHeight(rect));
     });
 }
@@ -174,10 +230,23 @@ void DrawRoundRect(TCanvas& canvas, const QNRoundRect& rect, const Gdiplus::Brus
 {
     if (!brush && !pen) return;
     DrawShape(canvas, GetShapeLayerRect(rect.Rect(), PenWidth(pen)), layered, [&](Gdiplus::Graphics& graphics) {
-        Gdiplus::GraphicsPath path;
-        AddRoundRect(path, float(rect.Left), float(rect.Top), float(rect.Width()), float(rect.Height()), rect.TopLeft,
-                     rect.TopRight, rect.BottomRight, rect.BottomLeft);
-        FillAndStroke(graphics, path, brush, pen);
+        if (brush) {
+            Gdiplus::GraphicsPath path;
+            AddRoundRect(path, float(rect.Left), float(rect.Top), float(rect.Width()), float(rect.Height()),
+                         rect.TopLeft, rect.TopRight, rect.BottomRight, rect.BottomLeft);
+            Fill(graphics, path, brush);
+        }
+        if (pen) {
+            // The outline along the inside of the filled shape: its corners as much smaller as the
+            // line is wide, so that it follows the same curve.
+            const float w = pen->GetWidth(), half = w / 2;
+            auto corner = [w](int size) { return std::max(int(std::lround(size - w)), 0); };
+            Gdiplus::GraphicsPath path;
+            AddRoundRect(path, float(rect.Left) + half, float(rect.Top) + half, float(rect.Width()) - w,
+                         float(rect.Height()) - w, corner(rect.TopLeft), corner(rect.TopRight),
+                         corner(rect.BottomRight), corner(rect.BottomLeft));
+            Stroke(graphics, path, pen);
+        }
     });
 }
 
@@ -186,9 +255,18 @@ void DrawEllipse(TCanvas& canvas, const RECT& rect, const Gdiplus::Brush* brush,
 {
     if (!brush && !pen) return;
     DrawShape(canvas, GetShapeLayerRect(rect, PenWidth(pen)), layered, [&](Gdiplus::Graphics& graphics) {
-        Gdiplus::GraphicsPath path;
-        path.AddEllipse(rect.left, rect.top, RectWidth(rect), RectHeight(rect));
-        FillAndStroke(graphics, path, brush, pen);
+        if (brush) {
+            Gdiplus::GraphicsPath path;
+            path.AddEllipse(rect.left, rect.top, RectWidth(rect), RectHeight(rect));
+            Fill(graphics, path, brush);
+        }
+        if (pen) {
+            const float w = pen->GetWidth();
+            Gdiplus::GraphicsPath path;
+            path.AddEllipse(float(rect.left) + w / 2, float(rect.top) + w / 2, float(RectWidth(rect)) - w,
+                            float(RectHeight(rect)) - w);
+            Stroke(graphics, path, pen);
+        }
     });
 }
 
@@ -197,6 +275,10 @@ void DrawLine(TCanvas& canvas, const RECT& points, const Gdiplus::Pen* pen, bool
     if (!pen) return;
     const RECT box = PointsToRect(POINT{points.left, points.top}, POINT{points.right, points.bottom});
     DrawShape(canvas, GetShapeLayerRect(box, PenWidth(pen)), layered, [&](Gdiplus::Graphics& graphics) {
+        Record(graphics, QNShapeCall::TKind::Line,
+               Gdiplus::RectF(float(points.left), float(points.top), float(points.right - points.left),
+                              float(points.bottom - points.top)),
+               pen->GetWidth());
         graphics.DrawLine(pen, INT(points.left), INT(points.top), INT(points.right), INT(points.bottom));
     });
 }
@@ -205,20 +287,16 @@ void DrawBorder(TCanvas& canvas, const RECT& rect, TColor color, uint8_t thickne
 {
     if (thickness == 0) return;
     // The pen's middle runs half the thickness inside each edge, so every side covers exactly
-    // thickness pixels of the rectangle (pixel centres lie on whole coordinates).
+    // thickness pixels of the rectangle, as a fill of it would.
     const float t = float(thickness);
-    const float inset = t / 2 - 0.5f;
-    const float left = float(rect.left) + inset, top = float(rect.top) + inset;
+    const float left = float(rect.left) + t / 2, top = float(rect.top) + t / 2;
     const float width = float(RectWidth(rect)) - t, height = float(RectHeight(rect)) - t;
     DrawShape(canvas, rect, layered, [&](Gdiplus::Graphics& graphics) {
         Gdiplus::Pen pen(GdipColor(ToAlphaColor(color, 255)), t);
-        if (roundness > 0) {
-            Gdiplus::GraphicsPath path;
-            AddRoundRect(path, left, top, width, height, roundness, roundness, roundness, roundness);
-            graphics.DrawPath(&pen, &path);
-        } else {
-            graphics.DrawRectangle(&pen, left, top, width, height);
-        }
+        Gdiplus::GraphicsPath path;
+        if (roundness > 0) AddRoundRect(path, left, top, width, height, roundness, roundness, roundness, roundness);
+        else path.AddRectangle(Gdiplus::RectF(left, top, width, height));
+        Stroke(graphics, path, &pen);
     });
 }
 
@@ -320,6 +398,57 @@ TextLayout LayOutLines(TCanvas& canvas, const RECT& rect, const std::wstring& te
     return layout;
 }
 
+// The line without the blank it keeps at its end: that blank takes no room where the line ends.
+std::wstring TrimEnd(std::wstring line)
+{
+    while (!line.empty() && line.back() == L' ') line.pop_back();
+    return line;
+}
+
+// Lines that would stand out of their room below are left out: the lines that fit stay (the
+// first one always), and the last of them ends with an ellipsis that tells the rest is missing.
+// The room is the rectangle; with NoClip the lines may leave it, but not the surface they are
+// drawn on (surface, null when measuring). A control that sizes itself to its text never comes
+// here; this is what is left when nothing gives the text its room.
+TextLayout FitLines(TCanvas& canvas, const RECT& rect, TextLayout layout, QNTextFlags flags, const RECT* surface)
+{
+    if (layout.Lines.size() < 2) return layout;
+    const bool noClip = flags.Contains(QNTextFlag::NoClip);
+    if (noClip && !surface) return layout;
+    const int bottom = noClip ? int(surface->bottom) : int(rect.bottom);
+    // Where the lines begin: in the rectangle as laid out; what stays of a rectangle's lines is
+    // placed again by the alignment.
+    if (layout.Top + layout.Total <= bottom && (noClip || layout.Total <= RectHeight(rect))) return layout;
+    size_t keep = 1;
+    int total = layout.Heights[0];
+    const int limit = noClip ? bottom - layout.Top : RectHeight(rect);
+    while (keep < layout.Lines.size() && total + layout.Heights[keep] <= limit) total += layout.Heights[keep++];
+    // The last line that stays runs on with the rest, which the ellipsis then cuts; lines the
+    // rest was broken into by line breaks may be short enough to fit, so the ellipsis is put
+    // there by hand.
+    std::wstring last;
+    for (size_t i = keep - 1; i < layout.Lines.size(); ++i) last += layout.Lines[i];
+    if (canvas.TextWidth(TrimEnd(last)) <= RectWidth(rect)) last = TrimEnd(layout.Lines[keep - 1]) + L"\u2026";
+    layout.Lines.resize(keep);
+    layout.Heights.resize(keep);
+    layout.Lines.back() = last;
+    layout.Total = total;
+    if (!noClip) {
+        int y = 0;
+        if (flags.Contains(QNTextFlag::VerticalCenter)) y = int(std::lround(RectHeight(rect) / 2.0 - total / 2.0));
+        if (flags.Contains(QNTextFlag::Bottom)) y = RectHeight(rect) - total;
+        layout.Top = rect.top + y;
+    }
+    return layout;
+}
+
+// The part of the canvas that can be drawn on; false when the canvas does not tell.
+bool SurfaceOf(TCanvas& canvas, RECT& surface)
+{
+    const int kind = GetClipBox(canvas.Handle(), &surface);
+    return kind == SIMPLEREGION || kind == COMPLEXREGION;
+}
+
 } // namespace
 
 void DrawTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTextFlags flags, int padding)
@@ -328,12 +457,17 @@ void DrawTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTextFl
     if (text.empty()) return;
     const UINT common = CommonFormat(flags);
     if (flags.Contains(QNTextFlag::WordWrap)) {
-        const TextLayout layout = LayOutLines(canvas, rect, text, flags);
+        RECT surface{};
+        const TextLayout layout = FitLines(canvas, rect, LayOutLines(canvas, rect, text, flags), flags,
+                                           SurfaceOf(canvas, surface) ? &surface : nullptr);
         const UINT format = common | DT_SINGLELINE | HorizontalFormat(flags);
         int y = layout.Top;
         for (size_t i = 0; i < layout.Lines.size(); ++i) {
             RECT line{rect.left, y, rect.right, y + layout.Heights[i]};
-            canvas.TextRect(line, layout.Lines[i], format);
+            // A line wider than the rectangle (one word alone) is ended with an ellipsis rather
+            // than cut at the side.
+            const UINT trim = canvas.TextWidth(TrimEnd(layout.Lines[i])) > RectWidth(rect) ? DT_END_ELLIPSIS : 0u;
+            canvas.TextRect(line, layout.Lines[i], format | trim);
             y += layout.Heights[i];
         }
         return;
@@ -350,14 +484,14 @@ RECT MeasureTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTex
 {
     flags = PrepareText(canvas, rect, text, flags, padding);
     if (text.empty() || !flags.Contains(QNTextFlag::WordWrap)) return rect;
-    const TextLayout layout = LayOutLines(canvas, rect, text, flags);
+    const TextLayout layout = FitLines(canvas, rect, LayOutLines(canvas, rect, text, flags), flags, nullptr);
     return RECT{rect.left, layout.Top, rect.right, layout.Top + layout.Total};
 }
 
 namespace {
 // Chinese and Japanese are written without blanks: a line may break between any two of their
 // characters (ideographs, kana, their punctuation and full-width forms), except before closing
-// and after opening punctuation.
+// and after opening punctuation, theirs or the Latin brackets they use ("[" of "[Uninstall]").
 bool IsCjk(wchar_t c) noexcept
 {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
@@ -365,13 +499,13 @@ bool IsCjk(wchar_t c) noexcept
 
 bool NoBreakBefore(wchar_t c) noexcept
 {
-    return std::wstring_view(L"\u3001\u3002\uFF0C\uFF0E\u300D\u300F\uFF09\u3015\uFF3D\uFF5D\u3009\u300B\uFF01\uFF1F\uFF1A\uFF1B\u30FC\u3063\u30C3\u3083\u30E3\u3085\u30E5\u3087\u30E7\u3041\u30A1\u3043\u30A3\u3045\u30A5\u3047\u30A7\u3049\u30A9")
+    return std::wstring_view(L"\u3001\u3002\uFF0C\uFF0E\u300D\u300F\uFF09\u3015\uFF3D\uFF5D\u3009\u300B\uFF01\uFF1F\uFF1A\uFF1B\u30FC\u3063\u30C3\u3083\u30E3\u3085\u30E5\u3087\u30E7\u3041\u30A1\u3043\u30A3\u3045\u30A5\u3047\u30A7\u3049\u30A9)]}")
                .find(c) != std::wstring_view::npos;
 }
 
 bool NoBreakAfter(wchar_t c) noexcept
 {
-    return std::wstring_view(L"\u300C\u300E\uFF08\u3014\uFF3B\uFF5B\u3008\u300A").find(c) != std::wstring_view::npos;
+    return std::wstring_view(L"\u300C\u300E\uFF08\u3014\uFF3B\uFF5B\u3008\u300A([{").find(c) != std::wstring_view::npos;
 }
 
 // Cuts a piece between characters where such a script allows a break.
@@ -429,9 +563,10 @@ std::vector<std::wstring> WrapTextLines(TCanvas& canvas, const std::wstring& tex
             continue;
         }
         const int pieceWidth = canvas.TextWidth(piece);
-        // A piece that does not fit starts a new line, even on an empty one: a word wider than
-        // the rectangle then stands alone, after an empty first line.
-        if (width < lineWidth + pieceWidth) {
+        // A piece that does not fit starts a new line; on a line still empty it stays: a word
+        // wider than the rectangle stands alone on its line, never after an empty one (the
+        // drawing ends it with an ellipsis when nothing gives it the room).
+        if (width < lineWidth + pieceWidth && !lines.back().empty()) {
             lines.emplace_back();
             lineWidth = 0;
         }

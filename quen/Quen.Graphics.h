@@ -9,6 +9,7 @@
 // QNAlphaColor's MakeBrush and MakePen.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,28 @@ RECT PointsToRect(POINT a, POINT b) noexcept;
 RECT PercentageOfRect(const RECT& rect, QNPercent percent) noexcept;
 
 // ---- Shapes ------------------------------------------------------------------------------------
+// Shapes are drawn anti-aliased with whole coordinates on pixel edges: a shape on whole edges
+// covers exactly the pixels from its left and top edges up to (not including) its right and
+// bottom ones, and its pen lies along the inside of those edges. A fill and an outline of the
+// same rectangle meet at the same crisp edge.
+
+// What a shape asked of GDI+ (for tests): the graphics' smoothing and pixel offset modes (the
+// Gdiplus enumerations' values), how far its transform moves the shape on the canvas (the
+// layer's own offset left out), and the bounds of what was filled or of the middle of the pen's
+// line, in the canvas's coordinates before that move.
+struct QNShapeCall {
+    enum class TKind { Fill, Stroke, Line } Kind = TKind::Fill;
+    int SmoothingMode = 0;
+    int PixelOffsetMode = 0;
+    float ShiftX = 0, ShiftY = 0;
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    float PenWidth = 0;
+};
+struct QNGraphicsHooks {
+    std::function<void(const QNShapeCall&)> ShapeDrawn;
+};
+QNGraphicsHooks& GraphicsHooks();
+
 // A 32-bit premultiplied bitmap, every pixel transparent black; negative sizes count as 0.
 std::unique_ptr<TBitmap> MakeTransparentBitmap(int width, int height);
 // The layer a shape with a pen of penWidth is drawn through: the shape's rectangle grown by the
@@ -120,13 +143,19 @@ void CopyRectOpacity(TCanvas& dest, const RECT& destRect, TCanvas& source, const
                      uint8_t opacity);
 
 // ---- Text --------------------------------------------------------------------------------------
-// Draws the text into rect shrunk by padding, aligned, wrapped and trimmed by the flags.
+// Draws the text into rect shrunk by padding, aligned, wrapped and trimmed by the flags. Wrapped
+// text never shows a line cut in half: a line wider than the rectangle (a word alone) ends with
+// an ellipsis, and the lines that do not fit below are left out, the last one shown ending with
+// an ellipsis: below the rectangle, or with NoClip below the canvas's surface (its clip box).
+// That is the last resort for a control that did not give its text the room.
 void DrawTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTextFlags flags, int padding = 0);
 // The rectangle DrawTextRect's lines occupy: with word wrap from the first line's top to the
-// last line's bottom, else the padded rectangle.
+// last line's bottom (with NoClip every line: a measure knows no surface), else the padded
+// rectangle.
 RECT MeasureTextRect(TCanvas& canvas, RECT rect, const std::wstring& text, QNTextFlags flags, int padding = 0);
 // The lines of the text in the rectangle's width: wrapped at blanks, never inside a word; CR,
-// LF and LF CR break lines (a CR LF pair breaks two).
+// LF and LF CR break lines (a CR LF pair breaks two). A word wider than the rectangle stays on
+// the line it begins, alone when it comes first: never after an empty line.
 std::vector<std::wstring> WrapTextLines(TCanvas& canvas, const std::wstring& text, const RECT& rect);
 // The height of the line in the canvas font; an empty line is as high as "|".
 int GetLineHeight(TCanvas& canvas, const std::wstring& text);

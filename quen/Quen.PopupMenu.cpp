@@ -1070,7 +1070,7 @@ void QNPopupComponent::UpdateVisibleItems()
 int QNPopupComponent::FontHeight() const
 {
     const int design = Quen::ThemeManager::ThemeManager().FormFontHeight;
-    return int(std::lround(design * FScale));
+    return Platform::ScaleFontHeight(design, FScale);
 }
 
 void QNPopupComponent::ShowPopupWindow(POINT Point, int FlipX)

@@ -26,6 +26,7 @@ const TClassInfo& QNCustomTextBox::StaticClassInfo()
         Props::Boolean<C>(L"WordWrap", &C::WordWrap, &C::SetWordWrap, false),
         Props::Boolean<C>(L"ShowAccelChar", &C::ShowAccelChar, &C::SetShowAccelChar, false),
         Props::Always(Props::Boolean<C>(L"Elipsis", &C::Elipsis, &C::SetElipsis, false)),
+        Props::Boolean<C>(L"AutoWidth", &C::AutoWidth, &C::SetAutoWidth, false),
         Props::Always(Props::Integer<C>(L"InnerMargin", &C::InnerMargin, &C::SetInnerMargin, 0)),
         Props::Object<C>(L"CustomColors", &C::CustomColors),
         Props::Boolean<C>(L"TabStop", &C::TabStop, &C::SetTabStop, false),
@@ -77,15 +78,8 @@ bool QNCustomTextBox::UpdateAutoSize()
     TBitmap measure;   // a memory DC: the size does not wait for a window
     TCanvas& canvas = measure.Canvas();
     canvas.Font().Assign(*TextFont());
-    // What lies around the text: what the inner margins and the padding take from each side
-    // (their full values, also when the control is smaller than they are), and the text's own
-    // inset on both sides.
-    const auto* inner = InnerMarginsFill();
-    const auto* padding = PaddingFill();
-    const int frameWidth = inner->AbsoluteLeft() + inner->AbsoluteRight() + padding->AbsoluteLeft() +
-                           padding->AbsoluteRight() + 2 * FInnerMargin;
-    const int frameHeight = inner->AbsoluteTop() + inner->AbsoluteBottom() + padding->AbsoluteTop() +
-                            padding->AbsoluteBottom() + 2 * FInnerMargin;
+    const SIZE frame = FrameAroundText();
+    const int frameWidth = frame.cx, frameHeight = frame.cy;
     int w, h;
     if (FWordWrap) {
         // The lines as they are drawn in the current width, which stays: a width measured inside
@@ -111,6 +105,16 @@ bool QNCustomTextBox::UpdateAutoSize()
     if (w == Width() && h == Height()) return false;
     SetBounds(left, top, w, h);
     return true;
+}
+
+SIZE QNCustomTextBox::FrameAroundText() const
+{
+    const auto* inner = InnerMarginsFill();
+    const auto* padding = PaddingFill();
+    return SIZE{inner->AbsoluteLeft() + inner->AbsoluteRight() + padding->AbsoluteLeft() + padding->AbsoluteRight() +
+                    2 * FInnerMargin,
+                inner->AbsoluteTop() + inner->AbsoluteBottom() + padding->AbsoluteTop() + padding->AbsoluteBottom() +
+                    2 * FInnerMargin};
 }
 
 void QNCustomTextBox::TextLayoutChanged(bool resize)
@@ -177,6 +181,14 @@ void QNCustomTextBox::SetElipsis(bool value)
     TextLayoutChanged(false);
 }
 
+void QNCustomTextBox::SetAutoWidth(bool value)
+{
+    if (value == FAutoWidth) return;
+    FAutoWidth = value;
+    if (!value && !IsReading() && !IsLoading()) GrowTo(0, -1);   // back to the width it was given
+    UpdateRectsAndRedraw();
+}
+
 void QNCustomTextBox::SetInnerMargin(int value)
 {
     if (value == FInnerMargin) return;
@@ -212,6 +224,12 @@ void QNCustomTextBox::UpdateColors()
 
 void QNCustomTextBox::UpdateRects()
 {
+    if (FAutoWidth && !FWordWrap && !FAutoSize && !IsReading() && !IsLoading() && Parent()) {
+        // The size change lays the text out again at the new width.
+        TBitmap measure;
+        measure.Canvas().Font().Assign(*TextFont());
+        GrowTo(measure.Canvas().TextWidth(FText) + FrameAroundText().cx, -1);
+    }
     FTextRect = ClientRect();
 }
 

@@ -37,6 +37,11 @@ public:
     void SetShowAccelChar(bool value);
     bool Elipsis() const noexcept { return FElipsis; }
     void SetElipsis(bool value);
+    // On: a text on one line (no word wrap) wider than the box's given width widens the box as
+    // far as its parent leaves room (WidthRoomInParent); the given width comes back once the
+    // text is shorter again. For a box that does not size itself; off by default.
+    bool AutoWidth() const noexcept { return FAutoWidth; }
+    void SetAutoWidth(bool value);
     // Pixels between the client rectangle and the text, on every side (kept at 96 dpi).
     int InnerMargin() const noexcept { return FInnerMargin; }
     void SetInnerMargin(int value);
@@ -73,6 +78,10 @@ private:
     // A property that moves the text changed: the size follows the text (when asked and ready),
     // then the text is laid out and drawn again.
     void TextLayoutChanged(bool resize);
+    // What lies around the text: what the inner margins and the padding take from each side
+    // (their full values, also when the control is smaller than they are), and the text's own
+    // inset on both sides.
+    SIZE FrameAroundText() const;
 
     RECT FTextRect{};
     std::unique_ptr<Quen::Colors::QNColorSets> FCustomColors;
@@ -88,6 +97,7 @@ private:
     bool FWordWrap = false;
     bool FShowAccelChar = false;
     bool FElipsis = false;
+    bool FAutoWidth = false;
     bool FSizing = false;   // inside UpdateAutoSize: its own size change does not size again
 };
 

@@ -411,6 +411,7 @@ struct DarkModeState {
     bool Enabled = false;
     bool PreferredModeForm = false;   // 135 takes a mode number
     Platform::ModuleHandle UxTheme;
+    Platform::ModuleHandle User32;
     AllowDarkModeForWindowFn AllowForWindow = nullptr;
     AllowDarkModeForAppFn AllowForApp = nullptr;
     SetPreferredAppModeFn SetPreferredAppMode = nullptr;
@@ -459,8 +460,10 @@ void InitDarkModeSupport()
     s.PreferredModeForm = build >= 18362;
     if (s.PreferredModeForm) s.SetPreferredAppMode = ByOrdinal<SetPreferredAppModeFn>(ux, 135);
     else s.AllowForApp = ByOrdinal<AllowDarkModeForAppFn>(ux, 135);
-    s.SetWindowCompositionAttribute = ProcAddress<SetWindowCompositionAttributeFn>(
-        GetModuleHandleW(L"user32.dll"), "SetWindowCompositionAttribute");
+    // Loaded here rather than looked up: the program delay-loads user32, which may not be there yet.
+    s.User32.Reset(LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    s.SetWindowCompositionAttribute =
+        ProcAddress<SetWindowCompositionAttributeFn>(s.User32.Get(), "SetWindowCompositionAttribute");
 
     const bool appEntry = s.PreferredModeForm ? bool(s.SetPreferredAppMode) : bool(s.AllowForApp);
     if (s.RefreshPolicy && s.ShouldAppsUseDarkMode && s.AllowForWindow && appEntry && s.WindowAllowedQuery) {

@@ -1,11 +1,11 @@
 #include "Varn.Console.h"
+#include <atomic>
 #include <mutex>
 #include <windows.h>
-#include <psapi.h>
-#include <tlhelp32.h>
 #include "Errors.h"
 #include "Handles.h"
 #include "Strings.h"
+#include "Varn.Windows.h"
 
 namespace Varn::Console {
 
@@ -19,6 +19,11 @@ HANDLE Output = nullptr;      // where lines go, chosen on the first write; not 
 FileHandle OwnedConsole;      // the CONOUT$ handle opened after attaching, when that is Output
 HANDLE StdOutputBefore = nullptr;
 bool OutputBroken = false;   // a write failed: no further line is tried
+// Set when the lines go through another run of the program. The flags are read without the lock:
+// ConsoleCalled is asked while it is held.
+std::function<bool(const std::wstring&)> Forwarder;   // guarded by ConsoleLock
+std::atomic<bool> Forwarding{false};
+std::atomic<bool> ForwardedCalled{false};
 
 // Where the lines go. When standard output already leads somewhere (a pipe, a file, or a
 // console the process was given), write there: attaching and reopening CONOUT$ would lose it.
@@ -42,41 +47,9 @@ HANDLE OutputHandle()
 }
 }
 
-namespace {
-// The process that started this one. The kernel keeps its number in the basic information of
-// the process: one question, where a snapshot of every process costs several milliseconds.
-DWORD ParentProcessId()
-{
-    struct BasicInformation {
-        LONG_PTR ExitStatus;
-        void* PebBaseAddress;
-        ULONG_PTR AffinityMask;
-        LONG_PTR BasePriority;
-        ULONG_PTR UniqueProcessId;
-        ULONG_PTR InheritedFromUniqueProcessId;
-    };
-    using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
-        if (auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))) {
-            BasicInformation info{};
-            if (query(GetCurrentProcess(), 0 /* ProcessBasicInformation */, &info, sizeof info, nullptr) >= 0)
-                return DWORD(info.InheritedFromUniqueProcessId);
-        }
-    }
-    FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return 0;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    const DWORD self = GetCurrentProcessId();
-    for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok; ok = Process32NextW(snapshot.Get(), &entry))
-        if (entry.th32ProcessID == self) return entry.th32ParentProcessID;
-    return 0;
-}
-}
-
 std::wstring sysconsole::GetParentProcessName()
 {
-    const DWORD parentId = ParentProcessId();
+    const DWORD parentId = Varn::Windows::ParentProcessID();
     if (!parentId) return {};
     KernelHandle parent(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parentId));
     if (!parent) return {};
@@ -87,15 +60,24 @@ std::wstring sysconsole::GetParentProcessName()
     return path;
 }
 
+void sysconsole::Forward(bool called, std::function<bool(const std::wstring& line)> write)
+{
+    std::lock_guard<std::mutex> guard(ConsoleLock);
+    ForwardedCalled = called;
+    Forwarder = std::move(write);
+    Forwarding = bool(Forwarder);
+}
+
 bool sysconsole::ConsoleCalled()
 {
+    if (Forwarding) return ForwardedCalled;
     // The parent of a run does not change while it runs, and asking opens that process: once is
     // enough (the start asks it several times before the window shows).
     static const bool called = [] {
         std::wstring name = LocaleLower(GetParentProcessName());
         size_t slash = name.rfind(L'\\');
         if (slash != std::wstring::npos) name.erase(0, slash + 1);
-        return name == L"cmd.exe" || name == L"powershell.exe";
+        return name == L"cmd.exe" || name == L"powershell.exe" || name == L"pwsh.exe";
     }();
     return called;
 }
@@ -114,12 +96,14 @@ bool ConnectLocked(bool force)
 bool sysconsole::Connect(bool force)
 {
     std::lock_guard<std::mutex> guard(ConsoleLock);
+    if (Forwarder) return false;
     return ConnectLocked(force);
 }
 
 void sysconsole::Disconnect()
 {
     std::lock_guard<std::mutex> guard(ConsoleLock);
+    if (Forwarder) return;
     ConsoleConnected = false;
     // The console handle was made standard output; give that its old value before closing.
     if (OwnedConsole) {
@@ -139,6 +123,11 @@ bool sysconsole::Connected() noexcept
 bool sysconsole::QuickOutput(const std::wstring& text)
 {
     std::lock_guard<std::mutex> guard(ConsoleLock);
+    if (Forwarder) {
+        if (!ForwardedCalled || OutputBroken) return false;
+        if (!Forwarder(text)) OutputBroken = true;
+        return !OutputBroken;
+    }
     if (!ConsoleConnected && !ConnectLocked(false)) return false;
     // Once a line could not be written (the reading end of a pipe went away), the rest would
     // fail the same way: the run goes on without them and its exit code still tells the outcome.

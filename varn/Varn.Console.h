@@ -1,6 +1,9 @@
 // Status lines for a run started from a command prompt. The program is a windowed executable:
-// it only writes when its parent is cmd.exe or powershell.exe, and then into that console.
+// it only writes when its parent is cmd.exe, powershell.exe or pwsh.exe, and then into that
+// console. A run that another run of the program started on its behalf writes through that run
+// instead (Forward): the lines reach the console the person or the script is looking at.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace Varn::Console {
@@ -10,8 +13,12 @@ public:
     sysconsole() = delete;
     // Full path of the parent process's executable, or empty.
     static std::wstring GetParentProcessName();
-    // True when the parent's executable is cmd.exe or powershell.exe.
+    // True when the parent's executable is cmd.exe, powershell.exe or pwsh.exe; in a run whose
+    // lines are forwarded, whether the run that writes them has a console.
     static bool ConsoleCalled();
+    // From now on every line goes to write (which tells whether it reached its reader) instead of a
+    // console, and ConsoleCalled answers called. Set before the first line is written.
+    static void Forward(bool called, std::function<bool(const std::wstring& line)> write);
     // Attaches to the parent's console; true only when this call attached.
     static bool Connect(bool force);
     static void Disconnect();

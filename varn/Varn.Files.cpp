@@ -1,9 +1,11 @@
 #include "Varn.Files.h"
 #include <windows.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <knownfolders.h>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include "Errors.h"
 #include "Handles.h"
 #include "Registry.h"
@@ -280,7 +282,8 @@ bool RemoveUnixLink(const std::wstring& path, DWORD& error)
         error = WineUnixNameFunction() ? ERROR_INVALID_NAME : ERROR_NOT_SUPPORTED;
         return false;
     }
-    if (!StartUnixProgram(L"/bin/rm -- \"" + target + L"\"", error)) return false;
+    // -f: a link that is already gone is no error.
+    if (!StartUnixProgram(L"/bin/rm -f -- \"" + target + L"\"", error)) return false;
     for (int waited = 0; waited < 5000; waited += 10) {
         if (!EntryPresent(path)) return true;
         Sleep(10);
@@ -289,53 +292,123 @@ bool RemoveUnixLink(const std::wstring& path, DWORD& error)
     return false;
 }
 
-// Before a walk under Wine, the system's find removes every Unix link below the folder as a link
-// (it never follows one), those to files and dangling ones included, which Windows calls cannot
-// tell from what they lead to or do not even list. One process for the whole tree keeps the walk's
-// cost per entry as it is. Its list of removed links appears under its final name once find is
-// done. Returns the number of links removed, or -1 when the scan could not be made.
-long RemoveUnixLinksBelow(const std::wstring& folder)
+// What a scan of a tree by the system's find printed: one letter for each entry it counted and,
+// last, its exit status.
+struct TUnixScan {
+    bool Ran = false;        // the script ran to its end and its output could be read
+    bool Complete = false;   // find read the whole tree without an error
+    long Removed = 0;        // "r": links removed
+    long Kept = 0;           // "k": links left in place, or entries found
+};
+
+// Runs a find script under /bin/sh with its output file as $1, the Unix name of folder as $2 and
+// args after them. Its output names no entries, only letters, so reading it costs the same for
+// any tree. It appears under its final name once the script is done.
+TUnixScan RunUnixScan(const wchar_t* script, const std::wstring& folder, const std::vector<std::wstring>& args)
 {
     static LONG serial = 0;
+    TUnixScan scan;
     const std::wstring root = UnixNameOf(folder);
     wchar_t temp[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH, temp);
-    if (root.empty() || n == 0 || n >= MAX_PATH) return -1;
-    // find's list could never appear in a temporary folder that is missing or a file: the walk
-    // would wait for it in vain.
+    if (root.empty() || n == 0 || n >= MAX_PATH) return scan;
+    // find's output could never appear in a temporary folder that is missing or a file: the
+    // caller would wait for it in vain.
     const DWORD tempAttributes = GetFileAttributesW(temp);
-    if (tempAttributes == INVALID_FILE_ATTRIBUTES || !(tempAttributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+    if (tempAttributes == INVALID_FILE_ATTRIBUTES || !(tempAttributes & FILE_ATTRIBUTE_DIRECTORY)) return scan;
     const std::wstring list = std::wstring(temp, n) + L"varn-links-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(InterlockedIncrement(&serial)) + L".txt";
     const std::wstring listPart = list + L".part";
     DeleteFileW(list.c_str());
     // Wine names a file that does not exist yet as long as its folder does.
     const std::wstring unixList = UnixNameOf(list);
-    if (unixList.empty()) return -1;
+    if (unixList.empty()) return scan;
+    std::wstring commandLine = L"/bin/sh -c \"" + std::wstring(script) + L"\" sh \"" + unixList + L"\" \"" + root + L"\"";
+    for (const std::wstring& arg : args) {
+        // Each passes inside quotes: Windows' quoting rules could not keep a quote or a backslash.
+        if (arg.empty() || arg.find_first_of(L"\"\\") != std::wstring::npos) return scan;
+        commandLine += L" \"" + arg + L"\"";
+    }
+    if (commandLine.size() > 30000) return scan;   // the limit of a command line is 32,767
     DWORD error = 0;
-    if (!StartUnixProgram(L"/bin/sh -c \"/usr/bin/find \\\"$1\\\" -mindepth 1 -type l -print0 -delete "
-                          L">\\\"$2.part\\\" 2>/dev/null; /bin/mv -f \\\"$2.part\\\" \\\"$2\\\"\" sh \"" +
-                              root + L"\" \"" + unixList + L"\"",
-                          error))
-        return -1;
+    if (!StartUnixProgram(std::move(commandLine), error)) return scan;
     // find walks the tree natively: far quicker than the walk that follows, even for big trees.
     bool done = false;
     for (DWORD waited = 0, step = 1; waited < 120000; waited += step, step = std::min<DWORD>(step * 2, 50)) {
         if (GetFileAttributesW(list.c_str()) != INVALID_FILE_ATTRIBUTES) { done = true; break; }
         Sleep(step);
     }
-    if (!done) return -1;
-    long removed = 0;
+    if (!done) return scan;
     {
         FileHandle file(CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         char buffer[16384];
         DWORD got = 0;
-        while (file && ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got)
-            removed += long(std::count(buffer, buffer + got, '\0'));
+        bool status = false;
+        long exitCode = 0;
+        while (file && ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got) {
+            for (DWORD i = 0; i < got; ++i) {
+                const char c = buffer[i];
+                if (status) {
+                    if (c >= '0' && c <= '9') exitCode = exitCode * 10 + (c - '0');
+                } else if (c == 'r') {
+                    ++scan.Removed;
+                } else if (c == 'k') {
+                    ++scan.Kept;
+                } else if (c == 'e') {
+                    status = true;
+                }
+            }
+        }
+        scan.Ran = file.Valid() && status;
+        scan.Complete = scan.Ran && exitCode == 0;
     }
     DeleteFileW(list.c_str());
     DeleteFileW(listPart.c_str());
-    return removed;
+    return scan;
+}
+
+// The scripts leave their output in "$1.part" and give it its final name when they are done,
+// whatever happened on the way. A link the caller wants kept matches one of the find tests it
+// passes after the folder ("-o -path PATTERN" each).
+//
+// Before a walk under Wine, the system's find removes every Unix link below the folder as a link
+// (it never follows one), those to files and dangling ones included, which Windows calls cannot
+// tell from what they lead to or do not even list. One process for the whole tree keeps the walk's
+// cost per entry as it is.
+const wchar_t* const RemoveLinksScript =
+    L"l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 -type l "
+    L"\\( \\( -false \\\"$@\\\" \\) -printf k -o -delete -printf r \\); printf e%s $?; } "
+    L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
+// The dangling links among the application's files at the top, which the first scan kept, go last.
+const wchar_t* const RemoveTopLinksScript =
+    L"l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 -maxdepth 1 -type l "
+    L"\\( -false \\\"$@\\\" \\) -delete -printf r; printf e%s $?; } "
+    L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
+// Anything below the folder that is not a folder: what Windows calls list, and dangling links too.
+const wchar_t* const FindNonFolderScript =
+    L"l=$1; r=$2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 ! -type d -printf k -quit; printf e%s $?; } "
+    L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
+
+// A find pattern for a path below the folder, relative to it ("./sub/name"): letters A to Z match
+// in either case, as Windows matches them (the pattern then never takes more than the walk does),
+// and the pattern characters a name may hold stand for themselves.
+std::wstring FindPattern(std::wstring_view relative)
+{
+    std::wstring pattern = L".";
+    if (relative.empty() || relative.front() != L'\\') pattern += L'/';
+    for (wchar_t c : relative) {
+        if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')) {
+            const wchar_t lower = c | 0x20;
+            pattern += {L'[', lower, wchar_t(lower - 0x20), L']'};
+        } else if (c == L'\\') {
+            pattern += L'/';
+        } else if (c == L'[' || c == L'*' || c == L'?') {
+            pattern += {L'[', c, L']'};
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
 }
 
 // Removes a junction, symbolic link or mount point itself. The handle is opened on the link (not
@@ -376,12 +449,114 @@ bool RemoveLinkItself(const std::wstring& path, DWORD& error)
     return true;
 }
 
+bool Retryable(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Deletes the file at path; attributes are those its folder's listing showed.
+bool DeleteFileAt(const std::wstring& path, DWORD attributes, DWORD& error)
+{
+    bool cleared = false;
+    if (attributes & ProtectiveAttributes) cleared = SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(path.c_str())) return true;
+    error = GetLastError();
+    // The attributes may have changed since the folder was read.
+    if (error == ERROR_ACCESS_DENIED && !cleared && SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+        if (DeleteFileW(path.c_str())) return true;
+        error = GetLastError();
+    }
+    return false;
+}
+
+// Removes the empty folder at path; attributes are those its listing showed (protective ones
+// have been cleared already then).
+bool RemoveFolderAt(const std::wstring& path, DWORD attributes, DWORD& error)
+{
+    if (RemoveDirectoryW(path.c_str())) return true;
+    error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && !(attributes & ProtectiveAttributes) &&
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+        if (RemoveDirectoryW(path.c_str())) return true;
+        error = GetLastError();
+    }
+    return false;
+}
+
+// A name that can stand for an entry of a folder: no path, no character no name holds.
+bool IsPlainName(std::wstring_view name)
+{
+    if (name.empty() || name == L"." || name == L"..") return false;
+    for (wchar_t c : name)
+        if (c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) return false;
+    return true;
+}
+
+// The path handling the tree functions share: the "\\?\" form of folder made full, without a
+// trailing backslash but for a drive's root; empty when the path is not valid.
+std::wstring TreeRootOf(const std::wstring& folder)
+{
+    std::wstring path = folder;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    const size_t checkFrom = StartsWith(path, L"\\\\?\\") ? 4 : 0;
+    if (path.empty() || HasInvalidPathChars(path, checkFrom)) return {};
+    const std::wstring full = checkFrom ? path : FullPathOf(path);
+    if (full.empty()) return {};
+    std::wstring root = LongForm(full);
+    // "C:\" keeps its backslash; any other folder is walked without one.
+    while (root.size() > 7 && root.back() == L'\\') root.pop_back();
+    return root;
+}
+
+// The form of a path that the walk meets: the "\\?\" form with short names made long where the
+// path exists, no trailing backslash.
+std::wstring WalkedForm(const std::wstring& path)
+{
+    std::wstring root = TreeRootOf(path);
+    if (!root.empty() && root.back() == L'\\') root.pop_back();
+    // Only a name with "~" can be a short name; the lookup costs a walk of the path.
+    if (root.find(L'~') == std::wstring::npos) return root;
+    // A path past MAX_PATH is asked in the "\\?\" form, which Wine does not expand.
+    const std::wstring plain = ToPlainPath(root);
+    const std::wstring& asked = plain.size() < MAX_PATH ? plain : root;
+    std::wstring longer(asked.size() + MAX_PATH, L'\0');
+    const DWORD n = GetLongPathNameW(asked.c_str(), longer.data(), DWORD(longer.size()));
+    if (n == 0 || n >= longer.size()) return root;
+    longer.resize(n);
+    return LongForm(longer);
+}
+
+// The paths of spared that lie below folder, as the walk's path continues below the folder
+// ("\sub\name"). The others can never be met.
+std::vector<std::wstring> SparedBelow(const std::wstring& folder, const std::vector<std::wstring>& spared)
+{
+    std::vector<std::wstring> tails;
+    if (spared.empty()) return tails;
+    const std::wstring base = WalkedForm(folder);
+    if (base.empty()) return tails;
+    for (const std::wstring& path : spared) {
+        const std::wstring form = WalkedForm(path);
+        if (form.size() > base.size() + 1 && form[base.size()] == L'\\' &&
+            SameText(std::wstring_view(form).substr(0, base.size()), base))
+            tails.push_back(form.substr(base.size()));
+    }
+    return tails;
+}
+
 // Depth-first walk with an explicit stack (no recursion limit on deep trees) over one path buffer
 // that grows and shrinks as the walk goes down and up, so each entry costs the same whatever the
 // depth or width. Attributes are only changed for entries that the find data show protected.
+//
+// An entry held for a moment is set aside in a short list and the walk goes on; after it, the
+// list is tried again in rounds, and the folders its entries kept are removed once they went.
+// Then the application's files at the top, and last the root.
 class TreeDeleter {
 public:
-    TreeDeleter(std::wstring root, const TLeftoverHandler& onLeftover) : FPath(std::move(root)), FOnLeftover(onLeftover)
+    TreeDeleter(std::wstring root, const TDeleteOptions& options, std::vector<std::wstring> spared,
+                const TLeftoverHandler& onLeftover)
+        : FPath(std::move(root)), FRootLength(FPath.size()), FOptions(options), FSpared(std::move(spared)),
+          FOnLeftover(onLeftover), FBeforeEntry(DeleteHooks().BeforeEntry),
+          FSetAside(!FSpared.empty() || !options.LastAtTop.empty())
     {
         FPath.reserve(1024);
     }
@@ -389,27 +564,78 @@ public:
     TDeleteResult Run(DWORD rootAttributes)
     {
         if (rootAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // The folder is itself a link: the link goes, what it leads to stays.
             RemoveLink();
+            RetryPending();
+            ReportFailed();
+            FResult.RootRemoved = FResult.LeftoverCount == 0;
             return std::move(FResult);
         }
         if (rootAttributes & ProtectiveAttributes) SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (WineUnixNameFunction()) {
-            const long links = RemoveUnixLinksBelow(FPath);
-            // Without the scan every file must prove that it is no link before it is deleted.
-            if (links < 0) FCheckFileLinks = true;
-            else FResult.FilesDeleted += size_t(links);
-        }
-        Walk(rootAttributes);
+        if (WineUnixNameFunction()) RemoveUnixLinks();
+        Walk();
+        RetryPending();
+        ReportFailed();
+        RemoveEmptiedFolders();
+        RemoveLastAtTop();
+        RemoveRoot(rootAttributes);
         return std::move(FResult);
     }
 
 private:
+    // How much the walk had set aside when a folder was entered: what stays below it since.
+    struct Mark {
+        size_t Kept;      // leftovers, spared entries and entries waiting for another try
+        size_t Final;     // leftovers and spared entries: they stay for good
+        size_t Spared;
+        size_t Pending;   // size of the list of entries waiting for another try
+    };
     struct Frame {
         FindHandle Find;
         size_t Length;         // of the folder's path in FPath
         DWORD Attributes;
-        size_t LeftoversBefore;
+        Mark Before;
     };
+    enum class EntryKind : unsigned char { File, Link, Folder };
+    enum class PendingState : unsigned char { Waiting, Gone, Failed };
+    struct Pending {
+        std::wstring Path;
+        size_t Below;            // a folder's: the first entry of the list that lies below it
+        size_t KeptAbove;        // length of the deepest folder above it that stays for good; 0: none
+        DWORD Attributes;
+        DWORD Error;             // of the last try
+        EntryKind Kind;
+        PendingState State;
+    };
+
+    Mark Here() const { return Mark{FKept, FFinal, FSparedCount, FPending.size()}; }
+
+    void Announce(const std::wstring& path) const
+    {
+        if (FBeforeEntry) [[unlikely]] FBeforeEntry(ToPlainPath(path));
+    }
+
+    // Find tests for the links that the scan for Unix links must leave: the application's files
+    // at the top (they go last) and, when asked, the spared entries.
+    std::vector<std::wstring> KeptLinkTests(bool withSpared) const
+    {
+        std::vector<std::wstring> tests;
+        auto keep = [&tests](std::wstring_view relative) { tests.insert(tests.end(), {L"-o", L"-path", FindPattern(relative)}); };
+        for (const std::wstring& name : FOptions.LastAtTop)
+            if (IsPlainName(name)) keep(name);
+        if (withSpared)
+            for (const std::wstring& tail : FSpared) keep(tail);
+        return tests;
+    }
+
+    void RemoveUnixLinks()
+    {
+        const TUnixScan scan = RunUnixScan(RemoveLinksScript, FPath, KeptLinkTests(true));
+        FResult.FilesDeleted += size_t(scan.Removed);
+        FLinksKept = scan.Kept > 0;
+        // Without a complete scan every file must prove that it is no link before it is deleted.
+        if (!scan.Complete) FCheckFileLinks = true;
+    }
 
     // Opens the folder at FPath[0, length); true with its first entry in FData.
     bool Open(size_t length, DWORD attributes)
@@ -421,7 +647,7 @@ private:
         FPath.resize(length);
         // An empty or unreadable folder: an unreadable one is reported by its failing removal.
         if (find == INVALID_HANDLE_VALUE) return false;
-        FStack.push_back(Frame{FindHandle(find), length, attributes, FResult.LeftoverCount});
+        FStack.push_back(Frame{FindHandle(find), length, attributes, Here()});
         return true;
     }
 
@@ -430,22 +656,18 @@ private:
         return FindNextFileW(FStack.back().Find.Get(), &FData) != FALSE;
     }
 
-    void Walk(DWORD rootAttributes)
+    // Everything below the root, but for the root itself and what is set aside.
+    void Walk()
     {
-        size_t rootLength = FPath.size();
-        bool have = Open(rootLength, rootAttributes);
-        if (!have) {
-            RemoveFolder(rootAttributes, FResult.LeftoverCount);
-            return;
-        }
+        bool have = Open(FRootLength, 0);
         while (!FStack.empty()) {
             if (!have) {
                 Frame done = std::move(FStack.back());
                 FStack.pop_back();
                 done.Find.Reset();
+                if (FStack.empty()) break;   // the root goes after the entries set aside
                 FPath.resize(done.Length);
-                RemoveFolder(done.Attributes, done.LeftoversBefore);
-                if (FStack.empty()) break;
+                RemoveFolder(done.Attributes, done.Before);
                 have = Next();
                 continue;
             }
@@ -458,33 +680,107 @@ private:
             FPath.resize(FStack.back().Length);
             FPath.push_back(L'\\');
             FPath.append(name);
-            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            const bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+            if (FSetAside && (link || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) && SetAside(attributes)) {
+                have = Next();
+                continue;
+            }
+            Announce(FPath);
+            if (link) {
                 RemoveLink();
             } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
                 if (attributes & ProtectiveAttributes) SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-                size_t before = FResult.LeftoverCount;
+                const Mark before = Here();
                 if (Open(FPath.size(), attributes)) {
                     have = true;
                     continue;
                 }
                 RemoveFolder(attributes, before);
             } else {
-                DeleteFileEntry(attributes);
+                DeleteFileEntry(attributes, FCheckFileLinks);
             }
             have = Next();
         }
     }
 
-    void NoteLeftover(DWORD error)
+    // A file or link that is spared stays; one of the application's files at the top waits for
+    // the end. True when the entry at FPath is one of them.
+    bool SetAside(DWORD attributes)
     {
+        if (!FSpared.empty()) {
+            const std::wstring_view below = std::wstring_view(FPath).substr(FRootLength);
+            for (const std::wstring& spared : FSpared) {
+                if (spared.size() == below.size() && SameText(spared, below)) {
+                    ++FKept;
+                    ++FFinal;
+                    ++FSparedCount;
+                    return true;
+                }
+            }
+        }
+        if (FStack.size() == 1) {
+            for (const std::wstring& last : FOptions.LastAtTop) {
+                if (SameText(last, FData.cFileName)) {
+                    FLast.emplace_back(FData.cFileName, attributes);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void NoteLeftover(const std::wstring& path, DWORD error)
+    {
+        ++FKept;
+        ++FFinal;
         if (FResult.LeftoverCount++ == 0) FResult.FirstError = error;
-        if (FResult.Leftovers.size() < MaxReportedLeftovers) FResult.Leftovers.push_back(ToPlainPath(FPath));
-        if (FOnLeftover) FOnLeftover(ToPlainPath(FPath), error);
+        const std::wstring plain = ToPlainPath(path);
+        if (FResult.Leftovers.size() < MaxReportedLeftovers) FResult.Leftovers.push_back(plain);
+        if (FOnLeftover) FOnLeftover(plain, error);
+    }
+
+    // Sets the entry at FPath aside for another try; false when it is not to be tried again or
+    // the list is full.
+    bool SetPending(EntryKind kind, DWORD attributes, DWORD error, size_t below)
+    {
+        if (FOptions.RetryMilliseconds == 0 || FPending.size() >= MaxPendingEntries ||
+            FPendingCharacters + FPath.size() > MaxPendingCharacters)
+            return false;
+        FPending.push_back(Pending{FPath, below, 0, attributes, error, kind, PendingState::Waiting});
+        FPendingCharacters += FPath.size();
+        ++FKept;
+        return true;
+    }
+
+    // The entries of the list from index from on lie below the folder of that length, which
+    // stays for good: once they went, the folders between them and it are removed, never it.
+    void KeepAbove(size_t from, size_t length)
+    {
+        for (size_t i = from; i < FPending.size(); ++i) FPending[i].KeptAbove = std::max(FPending[i].KeptAbove, length);
+    }
+
+    bool AnyBelow(size_t folder, PendingState state) const
+    {
+        for (size_t i = FPending[folder].Below; i < folder; ++i)
+            if (FPending[i].State == state) return true;
+        return false;
+    }
+
+    bool AnyFailedInside(const std::wstring& folder) const
+    {
+        for (const Pending& entry : FPending)
+            if (entry.State == PendingState::Failed && IsBelow(entry.Path, folder)) return true;
+        return false;
+    }
+
+    static bool IsBelow(const std::wstring& path, const std::wstring& folder)
+    {
+        return path.size() > folder.size() && path[folder.size()] == L'\\' && path.compare(0, folder.size(), folder) == 0;
     }
 
     // Under Wine, where the scan for links could not be made: a file whose handle leads elsewhere
     // than its own path is reached through a link, and only the link is removed. True when the
-    // entry was dealt with.
+    // entry at FPath was dealt with.
     bool RemovedAsWineLink()
     {
         FileHandle handle(CreateFileW(FPath.c_str(), FILE_READ_ATTRIBUTES,
@@ -502,40 +798,38 @@ private:
         if (n > 0 && SameText(std::wstring_view(FResolved.data(), n), FPath)) return false;
         DWORD error = 0;
         if (RemoveUnixLink(FPath, error)) ++FResult.FilesDeleted;
-        else NoteLeftover(error);
+        else NoteLeftover(FPath, error);
         return true;
     }
 
-    void DeleteFileEntry(DWORD attributes)
+    void DeleteFileEntry(DWORD attributes, bool checkLink)
     {
-        if (FCheckFileLinks && RemovedAsWineLink()) return;
-        bool cleared = false;
-        if (attributes & ProtectiveAttributes) cleared = SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (DeleteFileW(FPath.c_str())) { ++FResult.FilesDeleted; return; }
-        DWORD error = GetLastError();
+        if (checkLink && RemovedAsWineLink()) return;
+        DWORD error = 0;
+        if (DeleteFileAt(FPath, attributes, error)) { ++FResult.FilesDeleted; return; }
         if (Vanished(error)) return;
-        // The attributes may have changed since the folder was read.
-        if (error == ERROR_ACCESS_DENIED && !cleared && SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-            if (DeleteFileW(FPath.c_str())) { ++FResult.FilesDeleted; return; }
-            error = GetLastError();
-        }
-        NoteLeftover(error);
+        if (Retryable(error) && SetPending(EntryKind::File, attributes, error, FPending.size())) return;
+        NoteLeftover(FPath, error);
     }
 
     // FPath is the folder; its contents have been walked.
-    void RemoveFolder(DWORD attributes, size_t leftoversBefore)
+    void RemoveFolder(DWORD attributes, const Mark& before)
     {
-        if (RemoveDirectoryW(FPath.c_str())) { ++FResult.FoldersDeleted; return; }
-        DWORD error = GetLastError();
+        Announce(FPath);
+        DWORD error = 0;
+        if (RemoveFolderAt(FPath, attributes, error)) { ++FResult.FoldersDeleted; return; }
         if (Vanished(error)) return;
-        if (error == ERROR_ACCESS_DENIED && !(attributes & ProtectiveAttributes) &&
-            SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-            if (RemoveDirectoryW(FPath.c_str())) { ++FResult.FoldersDeleted; return; }
-            error = GetLastError();
+        // A folder kept only by the leftovers below it is not a leftover of its own, and one that
+        // holds a spared file stays by design. It stays for good when something below it does;
+        // otherwise only until the entries waiting below it went.
+        if (FSparedCount > before.Spared || (error == ERROR_DIR_NOT_EMPTY && FKept > before.Kept)) {
+            if (FFinal > before.Final) KeepAbove(before.Pending, FPath.size());
+            return;
         }
-        // A folder kept only by the leftovers below it is not a leftover of its own.
-        if (error == ERROR_DIR_NOT_EMPTY && FResult.LeftoverCount > leftoversBefore) return;
-        NoteLeftover(error);
+        if (Retryable(error) && FFinal == before.Final && SetPending(EntryKind::Folder, 0, error, before.Pending))
+            return;
+        NoteLeftover(FPath, error);
+        KeepAbove(before.Pending, FPath.size());
     }
 
     void RemoveLink()
@@ -543,19 +837,214 @@ private:
         DWORD error = 0;
         if (RemoveLinkItself(FPath, error)) { ++FResult.FilesDeleted; return; }
         if (Vanished(error)) return;
-        NoteLeftover(error);
+        if (Retryable(error) && SetPending(EntryKind::Link, 0, error, FPending.size())) return;
+        NoteLeftover(FPath, error);
+    }
+
+    // Tries the entries set aside again, in rounds with growing waits, until all went or the
+    // time is up; what still fails then has failed with the error of its last try.
+    void RetryPending()
+    {
+        if (FPending.empty()) return;
+        const ULONGLONG start = GetTickCount64();
+        const ULONGLONG budget = FOptions.RetryMilliseconds;
+        for (DWORD wait = 10; RetryRound(); wait = std::min<DWORD>(wait * 2, 250)) {
+            const ULONGLONG spent = GetTickCount64() - start;
+            if (spent >= budget) break;
+            Sleep(DWORD(std::min<ULONGLONG>(wait, budget - spent)));
+        }
+        for (Pending& entry : FPending)
+            if (entry.State == PendingState::Waiting) entry.State = PendingState::Failed;
+    }
+
+    // One try of each entry that waits, in the order the walk met them (a folder after what lay
+    // in it); true while some still wait.
+    bool RetryRound()
+    {
+        bool waiting = false;
+        for (size_t i = 0; i < FPending.size(); ++i) {
+            Pending& entry = FPending[i];
+            if (entry.State != PendingState::Waiting) continue;
+            if (entry.Path.size() > FRootLength) Announce(entry.Path);
+            DWORD error = 0;
+            bool removed = false;
+            switch (entry.Kind) {
+            case EntryKind::File: removed = DeleteFileAt(entry.Path, entry.Attributes, error); break;
+            case EntryKind::Link: removed = RemoveLinkItself(entry.Path, error); break;
+            case EntryKind::Folder: removed = RemoveFolderAt(entry.Path, 0, error); break;
+            }
+            if (removed || Vanished(error)) {
+                if (removed) ++(entry.Kind == EntryKind::Folder ? FResult.FoldersDeleted : FResult.FilesDeleted);
+                entry.State = PendingState::Gone;
+                continue;
+            }
+            entry.Error = error;
+            // A folder waits as long as entries below it do.
+            if (Retryable(error) ||
+                (error == ERROR_DIR_NOT_EMPTY && entry.Kind == EntryKind::Folder && AnyBelow(i, PendingState::Waiting)))
+                waiting = true;
+            else
+                entry.State = PendingState::Failed;
+        }
+        return waiting;
+    }
+
+    // The entries that failed for good are left over, told once each, in the order the walk met
+    // them.
+    void ReportFailed()
+    {
+        for (size_t i = 0; i < FPending.size(); ++i) {
+            const Pending& entry = FPending[i];
+            if (entry.State != PendingState::Failed) continue;
+            if (entry.Kind == EntryKind::Folder) {
+                for (size_t j = entry.Below; j < i; ++j)
+                    FPending[j].KeptAbove = std::max(FPending[j].KeptAbove, entry.Path.size());
+                if (entry.Error == ERROR_DIR_NOT_EMPTY && AnyBelow(i, PendingState::Failed)) continue;
+            }
+            NoteLeftover(entry.Path, entry.Error);
+        }
+    }
+
+    // The folders that held entries which went on another try: from each such entry up to the
+    // folder that stays for good or the root, every folder is removed once it is empty. A folder
+    // that is not empty then is a leftover unless leftovers below it keep it.
+    void RemoveEmptiedFolders()
+    {
+        std::vector<std::pair<std::wstring, DWORD>> stopped;   // where a way up ended: at most one per entry
+        for (const Pending& entry : FPending) {
+            if (entry.State != PendingState::Gone) continue;
+            std::wstring folder = entry.Path;
+            for (;;) {
+                const size_t slash = folder.rfind(L'\\');
+                if (slash == std::wstring::npos || slash <= FRootLength || slash <= entry.KeptAbove) break;
+                folder.resize(slash);
+                Announce(folder);
+                DWORD error = 0;
+                if (RemoveFolderAt(folder, 0, error)) { ++FResult.FoldersDeleted; continue; }
+                // Gone already: removed on the way up of an earlier entry, which went on from there.
+                if (!Vanished(error) &&
+                    std::none_of(stopped.begin(), stopped.end(), [&folder](const auto& s) { return s.first == folder; }))
+                    stopped.emplace_back(folder, error);
+                break;
+            }
+        }
+        // Deepest first, so that a folder kept by one left over below it is known as such.
+        std::sort(stopped.begin(), stopped.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+        std::vector<std::wstring> left;
+        for (const auto& stop : stopped) {
+            const std::wstring& folder = stop.first;
+            const DWORD error = stop.second;
+            // Emptied later on the way up of another entry.
+            if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+            if (error == ERROR_DIR_NOT_EMPTY &&
+                (AnyFailedInside(folder) ||
+                 std::any_of(left.begin(), left.end(), [&folder](const std::wstring& l) { return IsBelow(l, folder); })))
+                continue;
+            NoteLeftover(folder, error);
+            left.push_back(folder);
+        }
+    }
+
+    // The application's files at the top go last, and only when nothing else stayed.
+    void RemoveLastAtTop()
+    {
+        if (FLast.empty()) return;
+        if (FResult.LeftoverCount > 0) {
+            FResult.LastKept = true;
+            return;
+        }
+        FPending.clear();
+        FPendingCharacters = 0;
+        // Under Wine the scan before the walk left the links among them in place: each must prove
+        // that it is no link before it is deleted as a file.
+        const bool wine = WineUnixNameFunction() != nullptr;
+        for (const auto& [name, attributes] : FLast) {
+            FPath.resize(FRootLength);
+            FPath.push_back(L'\\');
+            FPath.append(name);
+            Announce(FPath);
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) RemoveLink();
+            else DeleteFileEntry(attributes, wine);
+        }
+        RetryPending();
+        ReportFailed();
+        // Dangling links of those names, which Windows calls do not list, go last, as links.
+        if (wine && FLinksKept) {
+            FPath.resize(FRootLength);
+            FResult.FilesDeleted += size_t(RunUnixScan(RemoveTopLinksScript, FPath, KeptLinkTests(false)).Removed);
+        }
+    }
+
+    void RemoveRoot(DWORD rootAttributes)
+    {
+        FPath.resize(FRootLength);
+        DWORD error = 0;
+        if (RemoveFolderAt(FPath, rootAttributes, error)) {
+            ++FResult.FoldersDeleted;
+            FResult.RootRemoved = true;
+            return;
+        }
+        if (Vanished(error)) {
+            FResult.RootRemoved = true;
+            return;
+        }
+        if (FSparedCount > 0 || (error == ERROR_DIR_NOT_EMPTY && FFinal > 0)) return;
+        if (Retryable(error) && FFinal == 0) {
+            FPending.clear();
+            FPendingCharacters = 0;
+            if (SetPending(EntryKind::Folder, 0, error, 0)) {
+                RetryPending();
+                FResult.RootRemoved = FPending.front().State == PendingState::Gone;
+                ReportFailed();
+                return;
+            }
+        }
+        NoteLeftover(FPath, error);
     }
 
     std::wstring FPath;
+    const size_t FRootLength;
     WIN32_FIND_DATAW FData{};
     std::vector<Frame> FStack;
     TDeleteResult FResult;
+    const TDeleteOptions& FOptions;        // not owned: the caller's, for the length of the walk
+    const std::vector<std::wstring> FSpared;   // below the root, as FPath continues: "\sub\name"
     const TLeftoverHandler& FOnLeftover;   // not owned: the caller's, for the length of the walk
+    const std::function<void(const std::wstring&)> FBeforeEntry;
+    const bool FSetAside;                  // some entries are spared or go last
     bool FCheckFileLinks = false;
+    bool FLinksKept = false;               // the scan for Unix links left some in place
+    std::vector<std::pair<std::wstring, DWORD>> FLast;   // the application's files met at the top
+    std::vector<Pending> FPending;
+    size_t FPendingCharacters = 0;
+    size_t FKept = 0, FFinal = 0, FSparedCount = 0;       // only ever grow; see Mark
     std::vector<wchar_t> FResolved = std::vector<wchar_t>(MAX_PATH * 2);
 };
 
 } // namespace
+
+TDeleteHooks& DeleteHooks()
+{
+    static TDeleteHooks hooks;
+    return hooks;
+}
+
+std::wstring ShortcutTarget(const std::wstring& link, bool& isLink)
+{
+    isLink = false;
+    ComScope com;
+    ComPtr<IShellLinkW> shellLink;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shellLink.PutVoid())))
+        return {};
+    ComPtr<IPersistFile> file = shellLink.As<IPersistFile>();
+    if (!file || FAILED(file->Load(link.c_str(), STGM_READ))) return {};
+    isLink = true;
+    std::wstring target(32768, L'\0');
+    // The raw form: the path as the link stores it, not searched for where it may have moved.
+    if (shellLink->GetPath(target.data(), int(target.size()), nullptr, SLGP_RAWPATH) != S_OK) return {};
+    target.resize(wcslen(target.c_str()));
+    return ExpandEnvironmentTokens(target);
+}
 
 std::wstring ToLongPath(const std::wstring& path)
 {
@@ -573,23 +1062,157 @@ std::wstring ToPlainPath(const std::wstring& path)
     return path;
 }
 
-TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandler& onLeftover)
+TDeleteResult DeleteFolderTree(const std::wstring& folder, const TDeleteOptions& options,
+                               const TLeftoverHandler& onLeftover)
 {
-    std::wstring path = folder;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    size_t checkFrom = StartsWith(path, L"\\\\?\\") ? 4 : 0;
-    if (path.empty() || HasInvalidPathChars(path, checkFrom)) RaiseLastOSError(ERROR_INVALID_NAME, folder);
-    std::wstring full = checkFrom ? path : FullPathOf(path);
-    if (full.empty()) RaiseLastOSError(ERROR_INVALID_NAME, folder);
-    std::wstring root = LongForm(full);
-    // "C:\" keeps its backslash; any other folder is walked without one.
-    while (root.size() > 7 && root.back() == L'\\') root.pop_back();
+    std::wstring root = TreeRootOf(folder);
+    if (root.empty()) RaiseLastOSError(ERROR_INVALID_NAME, folder);
     DWORD attributes = GetFileAttributesW(root.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) RaiseLastOSError(GetLastError(), folder);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) RaiseLastOSError(ERROR_DIRECTORY, folder);
     if (root.back() == L'\\') root.pop_back();
-    TreeDeleter deleter(std::move(root), onLeftover);
+    TreeDeleter deleter(std::move(root), options, SparedBelow(folder, options.Spared), onLeftover);
     return deleter.Run(attributes);
+}
+
+TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandler& onLeftover)
+{
+    static const TDeleteOptions defaults{};
+    return DeleteFolderTree(folder, defaults, onLeftover);
+}
+
+bool RemoveLink(const std::wstring& path, unsigned long& error)
+{
+    std::wstring full = FullPathOf(path);
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    if (full.empty()) {
+        error = ERROR_INVALID_NAME;
+        return false;
+    }
+    const std::wstring link = LongForm(full);
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    DWORD why = 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            error = ERROR_NOT_A_REPARSE_POINT;
+            return false;
+        }
+        if (RemoveLinkItself(link, why)) return true;
+        error = why;
+        return false;
+    }
+    // Under Wine a Unix link whose target is gone is not seen by Windows calls at all.
+    if (WineUnixNameFunction() && RemoveUnixLink(link, why)) return true;
+    error = why ? why : GetLastError();
+    return false;
+}
+
+namespace {
+// A read-only walk of the tree below root (a long-form path without a trailing backslash), depth
+// first, with one find handle for each level: visit sees each entry's path and find data and
+// tells whether to go on. Links and other reparse points are seen, never entered. False when a
+// folder could not be read or visit stopped the walk.
+bool WalkTreeReadOnly(std::wstring path, const std::function<bool(const std::wstring&, const WIN32_FIND_DATAW&)>& visit)
+{
+    path.reserve(1024);
+    struct Level {
+        FindHandle Find;
+        size_t Length;
+    };
+    std::vector<Level> stack;
+    WIN32_FIND_DATAW data;
+    // Opens the folder at path, its first entry in data; false when it cannot be read. An empty
+    // folder lists "." and ".."; a drive's root may list nothing at all.
+    auto enter = [&]() {
+        const size_t length = path.size();
+        path.append(L"\\*");
+        HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH);
+        path.resize(length);
+        if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+        stack.push_back(Level{FindHandle(find), length});
+        return true;
+    };
+    if (!enter()) return false;
+    bool fresh = !stack.empty();   // data holds an entry not looked at yet
+    while (!stack.empty()) {
+        if (!fresh && !FindNextFileW(stack.back().Find.Get(), &data)) {
+            if (GetLastError() != ERROR_NO_MORE_FILES) return false;
+            stack.pop_back();
+            continue;
+        }
+        fresh = false;
+        const wchar_t* name = data.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+        path.resize(stack.back().Length);
+        path.push_back(L'\\');
+        path.append(name);
+        if (!visit(path, data)) return false;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const size_t depth = stack.size();
+        if (!enter()) return false;
+        fresh = stack.size() > depth;
+    }
+    return true;
+}
+
+// The root of a read-only walk: an existing folder that is no link, in long form.
+std::wstring WalkableRoot(const std::wstring& folder)
+{
+    std::wstring path = TreeRootOf(folder);
+    if (path.empty()) return {};
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    if (path.back() == L'\\') path.pop_back();
+    return path;
+}
+}
+
+bool HoldsOnlyEmptyFolders(const std::wstring& folder)
+{
+    const std::wstring root = WalkableRoot(folder);
+    if (root.empty()) return false;
+    const bool onlyFolders = WalkTreeReadOnly(root, [](const std::wstring&, const WIN32_FIND_DATAW& data) {
+        return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    });
+    if (!onlyFolders) return false;
+    // Under Wine a dangling Unix link is not even listed: the system's find sees every entry.
+    if (WineUnixNameFunction()) {
+        const TUnixScan scan = RunUnixScan(FindNonFolderScript, root, {});
+        return scan.Complete && scan.Kept == 0;
+    }
+    return true;
+}
+
+TTreeCount CountFolderTree(const std::wstring& folder)
+{
+    TTreeCount count;
+    const std::wstring root = WalkableRoot(folder);
+    if (root.empty()) return count;
+    count.Folders = 1;
+    count.Complete = WalkTreeReadOnly(root, [&count](const std::wstring& path, const WIN32_FIND_DATAW& data) {
+        const bool link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
+            ++count.Folders;
+            return true;
+        }
+        ++count.Files;
+        if (link) return true;
+        count.Bytes += (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        // Held by another program: opening it for delete, with every sharing allowed, is refused.
+        // The handle deletes nothing and is closed at once.
+        FileHandle probe(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {
+            if (count.Held.size() < MaxReportedLeftovers) count.Held.push_back(ToPlainPath(path));
+            ++count.HeldCount;
+        }
+        return true;
+    });
+    return count;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -665,6 +1288,8 @@ void Normalise(std::vector<std::wstring>& list)
     list = std::move(out);
 }
 
+void AddResolvedForms(std::vector<std::wstring>& list);
+
 TProtectedFolders GatherProtectedFolders()
 {
     TProtectedFolders result;
@@ -717,6 +1342,9 @@ TProtectedFolders GatherProtectedFolders()
     Normalise(result.Folders);
     Normalise(result.Subtrees);
     Normalise(result.ProfileRoots);
+    AddResolvedForms(result.Folders);
+    AddResolvedForms(result.Subtrees);
+    AddResolvedForms(result.ProfileRoots);
     return result;
 }
 
@@ -787,19 +1415,27 @@ std::wstring FinalPathOf(const std::wstring& path, bool& opened)
     return ToPlainPath(final);
 }
 
-// Where an existing folder leads: links anywhere in the path followed. Empty when it cannot be
-// opened (it does not exist, or is no folder). folder is normalised.
-std::wstring ResolvedFolder(const std::wstring& folder)
+// Where an existing folder leads: links anywhere in the path followed. Empty when there is no
+// folder there to open; nothing when one is there but where it leads cannot be named (an error,
+// a path too long to name). folder is normalised.
+std::optional<std::wstring> ResolvedFolder(const std::wstring& folder)
 {
     bool opened = false;
     std::wstring resolved = FinalPathOf(folder, opened);
-    if (!resolved.empty() || !opened) return resolved;
+    if (!resolved.empty()) return resolved;
+    if (!opened) {
+        // Nothing there is nothing to delete; anything else that cannot be opened is not known.
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::wstring();
+        if (GetFileAttributesW(LongForm(folder).c_str()) == INVALID_FILE_ATTRIBUTES) return std::wstring();
+        return std::nullopt;
+    }
     // Wine names no final path past about MAX_PATH characters. The deepest folder above that it
     // names is resolved, and the rest of the path is followed by name when it holds no link.
     std::wstring head = folder;
     for (;;) {
         const size_t slash = head.rfind(L'\\');
-        if (slash == std::wstring::npos || slash < 3) return {};
+        if (slash == std::wstring::npos || slash < 3) return std::nullopt;
         head.resize(slash);
         resolved = FinalPathOf(head, opened);
         if (!resolved.empty()) break;
@@ -807,10 +1443,23 @@ std::wstring ResolvedFolder(const std::wstring& folder)
     const std::wstring tail = folder.substr(head.size());
     for (size_t at = tail.find(L'\\', 1);; at = tail.find(L'\\', at + 1)) {
         const DWORD attributes = GetFileAttributesW(LongForm(head + tail.substr(0, at)).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return std::nullopt;
         if (at == std::wstring::npos) break;
     }
     return ExcludeTrailingBackslash(resolved) + tail;
+}
+
+// The protected folders also where they lead: a known folder or the temporary folder reached
+// through a link is compared in the form a folder that lies inside it resolves to.
+void AddResolvedForms(std::vector<std::wstring>& list)
+{
+    const size_t count = list.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<std::wstring> resolved = ResolvedFolder(list[i]);
+        if (!resolved || resolved->empty()) continue;
+        std::wstring normal = NormaliseFolderPath(*resolved);
+        if (!normal.empty() && !SameText(normal, list[i])) list.push_back(std::move(normal));
+    }
 }
 
 } // namespace
@@ -844,6 +1493,28 @@ bool IsSameOrInside(const std::wstring& path, const std::wstring& folder)
     return SameText(a, b) || IsInside(a, b);
 }
 
+std::optional<std::wstring> ResolvePath(const std::wstring& path)
+{
+    const std::wstring normal = NormaliseFolderPath(path);
+    if (normal.empty()) return std::nullopt;
+    std::optional<std::wstring> resolved = ResolvedFolder(normal);
+    if (resolved && !resolved->empty()) {
+        std::wstring again = NormaliseFolderPath(*resolved);
+        if (again.empty()) return std::nullopt;
+        return again;
+    }
+    return resolved;
+}
+
+bool IsLink(const std::wstring& path)
+{
+    std::wstring full = FullPathOf(path);
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    if (full.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(LongForm(full).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 TFolderProtection CheckFolderProtection(const std::wstring& path, std::wstring* matched)
 {
     if (TFolderProtection form = CheckPathForm(path); form != TFolderProtection::None) return form;
@@ -852,8 +1523,14 @@ TFolderProtection CheckFolderProtection(const std::wstring& path, std::wstring* 
     const TProtectedFolders protectedFolders = GatherProtectedFolders();
     if (TFolderProtection found = CheckPlace(folder, protectedFolders, matched); found != TFolderProtection::None)
         return found;
-    // A link anywhere in the path may lead into a protected folder: check where it leads too.
-    const std::wstring resolved = ResolvedFolder(folder);
+    // A link anywhere in the path may lead into a protected folder: check where it leads too. A
+    // folder whose place cannot be named is not known to be harmless.
+    const std::optional<std::wstring> place = ResolvedFolder(folder);
+    if (!place) {
+        if (matched) *matched = folder;
+        return TFolderProtection::Unresolvable;
+    }
+    const std::wstring& resolved = *place;
     if (resolved.empty() || SameText(resolved, folder)) return TFolderProtection::None;
     if (TFolderProtection form = CheckPathForm(resolved); form != TFolderProtection::None) {
         if (matched) *matched = resolved;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ std::wstring ExpandEnvironmentTokens(const std::wstring& path);
 std::wstring GetUserFolderPath(TUserFolderKind kind);
 std::wstring GetCommonFolderPath(TCommonFolderKind kind);
 
+// Where a shell link (.lnk) leads: its target path as stored, environment tokens expanded. isLink
+// is false when the file cannot be read as a shell link; the target is empty for a link to
+// something that is no file (a shell item). Nothing is resolved: a target that moved is not
+// looked for, and a target on a share is not asked for.
+std::wstring ShortcutTarget(const std::wstring& link, bool& isLink);
+
 // Name with NUL, ", *, :, <, >, ?, \ and | replaced by "_" (the length stays the same).
 std::wstring ToValidFileName(const std::wstring& name);
 
@@ -63,6 +70,8 @@ struct TDeleteResult {
     unsigned long FirstError = 0;     // Win32 error of the first leftover
     size_t FilesDeleted = 0;
     size_t FoldersDeleted = 0;        // the folder itself included
+    bool LastKept = false;            // entries of LastAtTop existed and were kept because something else was left over
+    bool RootRemoved = false;         // the folder itself is gone at the end
     bool Succeeded() const { return LeftoverCount == 0; }
 };
 constexpr size_t MaxReportedLeftovers = 5;
@@ -70,6 +79,31 @@ constexpr size_t MaxReportedLeftovers = 5;
 // Told of every entry the walk cannot delete: its plain path and the Win32 error. It runs on the
 // thread that walks, and an error it raises ends the walk.
 using TLeftoverHandler = std::function<void(const std::wstring& path, unsigned long error)>;
+
+// How a tree delete treats a few entries specially.
+struct TDeleteOptions {
+    // File names (no folder; compared without regard to letter case) of entries directly inside
+    // the root folder that are deleted after everything else below the root, and only when
+    // nothing else was left over; otherwise they are kept (not counted as leftovers). The
+    // application's own files go last, so that a removal stopped at any moment leaves a folder
+    // that a retry still recognises as the application's. A link of such a name goes last too,
+    // as a link; a folder of such a name is walked like any other.
+    std::vector<std::wstring> LastAtTop;
+    // Full paths of files that are left in place (not deleted, not counted as leftovers); the
+    // folders holding them stay too, without counting as leftovers. Compared in their full long
+    // form without regard to case, so "C:/App/x.ini", "c:\app\X.INI" and "\\?\C:\App\x.ini" name
+    // one file. A path that names a folder spares nothing.
+    std::vector<std::wstring> Spared;
+    // Entries whose delete fails with a sharing violation or access denied (a virus scanner,
+    // the search indexer or a thumbnailer holding a file for a moment) are tried again over
+    // about this long before they count as left over. 0: tried once.
+    unsigned long RetryMilliseconds = 1000;
+};
+
+// Entries that wait for another try are kept in a list of at most this many entries and this
+// many characters of path; an entry that fails while the list is full counts as left over at once.
+constexpr size_t MaxPendingEntries = 256;
+constexpr size_t MaxPendingCharacters = 64 * 1024;
 
 // Deletes folder with everything below it, depth first. Read-only, hidden and system entries are
 // made deletable. Links (junctions, symbolic links, mount points) are never entered: the link
@@ -79,7 +113,50 @@ using TLeftoverHandler = std::function<void(const std::wstring& path, unsigned l
 // Platform::EInOutError only when the path is not valid or the folder does not exist. The walk
 // works on the long form, so paths past MAX_PATH and names such as "con" or "name." are deleted
 // too; the memory it needs grows with the depth of the tree only, never with its size.
+//
+// Entries held for a moment are set aside while the walk goes on, and tried again in rounds
+// after it, with waits that grow from 10 to 250 ms, until options.RetryMilliseconds have passed;
+// the folders they kept are removed once they are gone. Then the entries of LastAtTop go (with
+// the same rounds), and last the folder itself (also retried while it is held).
+TDeleteResult DeleteFolderTree(const std::wstring& folder, const TDeleteOptions& options,
+                               const TLeftoverHandler& onLeftover = {});
+// With the default options: held entries tried again over a second, nothing last, nothing spared.
 TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandler& onLeftover = {});
+
+// True when folder exists and holds nothing but folders (no file, no link, no mount point or
+// other reparse point anywhere below it), or nothing at all. A folder that is itself a link does
+// not count as one. Reads, changes nothing; memory grows with depth only. False when it cannot
+// be read completely, and for a path that is not valid.
+bool HoldsOnlyEmptyFolders(const std::wstring& folder);
+
+// What a folder tree holds, read without changing anything: its files (links counted as entries,
+// never followed), its folders (the folder itself included), the bytes of its files, and the
+// files another program holds open so that they could not be deleted now (the first few named).
+struct TTreeCount {
+    size_t Files = 0;
+    size_t Folders = 0;
+    unsigned long long Bytes = 0;
+    std::vector<std::wstring> Held;
+    size_t HeldCount = 0;
+    bool Complete = false;   // every folder could be read
+};
+// The counts of folder (none when it is no folder or a link); the memory it needs grows with the
+// depth of the tree only.
+TTreeCount CountFolderTree(const std::wstring& folder);
+// Removes the link at path itself (a junction, a symbolic link, a mount point, a Unix link under
+// Wine), also when what it led to is gone; never anything it leads to. False, with the Win32
+// error, when there is no link there or it cannot be removed.
+bool RemoveLink(const std::wstring& path, unsigned long& error);
+
+// Test seam of the walk, run on the walking thread before each entry below the root is
+// deleted or entered (plain path of the entry): a folder is seen when it is entered and again
+// before it is removed, an entry that is tried again before every try. Tests use it to stop a
+// removal half way (an error it raises ends the walk). Read once when a walk starts; unset, it
+// costs the walk one test per entry.
+struct TDeleteHooks {
+    std::function<void(const std::wstring& entry)> BeforeEntry;
+};
+TDeleteHooks& DeleteHooks();
 
 // Full path with backslashes, "." and ".." resolved, no trailing backslash (a root keeps its own),
 // short names made long where the path exists. Empty when the path is not a drive path
@@ -87,6 +164,12 @@ TDeleteResult DeleteFolderTree(const std::wstring& folder, const TLeftoverHandle
 std::wstring NormaliseFolderPath(const std::wstring& path);
 // True when path is folder or lies below it, both normalised; false when either is no drive path.
 bool IsSameOrInside(const std::wstring& path, const std::wstring& folder);
+// Where an existing entry leads with every link in its path followed, normalised; empty when
+// nothing is there; nothing when something is there but its place cannot be named.
+std::optional<std::wstring> ResolvePath(const std::wstring& path);
+// True when the entry itself (not a folder above it) is a link: a junction, a symbolic link, a
+// mount point, or under Wine a Unix link.
+bool IsLink(const std::wstring& path);
 
 // Why a folder must not be deleted as a whole.
 enum class TFolderProtection {
@@ -99,7 +182,8 @@ enum class TFolderProtection {
     DriveRoot,             // the root of a drive
     SystemFolder,          // the Windows, Program Files or profiles folder, a profile, a known shell folder
     ParentOfSystemFolder,  // holds one of those
-    InsideSystemFolder     // at or below the Windows folder or a Common Files folder
+    InsideSystemFolder,    // at or below the Windows folder or a Common Files folder
+    Unresolvable           // exists, but where it leads through its links cannot be named
 };
 // Normalises path and checks it, and where the folder exists also the place it leads to through
 // links anywhere in it. When matched is given and the folder is, holds or lies in a protected

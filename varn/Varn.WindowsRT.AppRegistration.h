@@ -93,6 +93,10 @@ public:
     // Unregisters each scope, current user first, where its shortcut or its registry key exists.
     void UnRegisterAll();
 
+    // The scope's shortcut, or its registry key, exists.
+    bool ShortcutExists(bool global) const;
+    bool KeyExists(bool global) const;
+
     // The places of the registration, as worked out from the name and the ID; nothing is created.
     std::wstring ShortcutPath(bool global) const;
     std::wstring RegistryKeyPath() const;   // empty when the ID is empty
@@ -100,8 +104,6 @@ public:
 
 private:
     void RequireID() const;
-    bool ShortcutExists(bool global) const;
-    bool KeyExists(bool global) const;
     void CreateShortcut(bool global, const std::wstring& iconPath);
     void WriteRegistryKey(bool global, const std::wstring& iconPath);
 

@@ -4,6 +4,8 @@
 #include "InstallerShared.h"
 #include "MainUnit.h"
 #include "Runtime.h"
+#include "Varn.Windows.h"
+#include <shellapi.h>
 
 using namespace MainUnit;
 
@@ -39,12 +41,55 @@ TEST(OptionGrammar, FirstMatchWinsAndValueIsTheNextParameter)
     EXPECT_EQ(GetOptionValue(L"language"), L"-x");   // the slash rule applies to values too
 }
 
-TEST(Parameters, ReassembledForARestart)
+// What the copy and a restart get is read back by the new process exactly as this one got it.
+TEST(Parameters, QuotedSoThatTheNewProcessReadsThemBack)
 {
-    SetArgs({L"--silent", L"de", L"C:\\Program Files\\x", L"/-start"});
-    EXPECT_EQ(Varn::Windows::ReassembleParameters(), L"--silent de \"C:\\Program Files\\x\" --start");
-    SetArgs({});
-    EXPECT_EQ(Varn::Windows::ReassembleParameters(), L"");
+    const std::vector<std::vector<std::wstring>> cases = {
+        {},
+        {L"--silent", L"de"},
+        {L"C:\\Program Files\\x"},
+        {L"tab\there", L""},
+        {L"say \"hi\"", L"\"", L"\\\""},
+        {L"C:\\Logs\\", L"C:\\My Logs\\", L"a\\\\b"},
+        {L"trailing backslashes\\\\", L"\\\\server\\share\\run.log"},
+        {L"\u65e5\u672c \U0001F3B5", L"line\nbreak"},
+    };
+    for (const auto& parameters : cases) {
+        const std::wstring line = L"uninstaller.exe " + Varn::Windows::QuoteParameters(parameters);
+        int count = 0;
+        LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_NE(argv, nullptr);
+        std::vector<std::wstring> back(argv + 1, argv + count);
+        LocalFree(argv);
+        EXPECT_EQ(back, parameters) << Platform::ToUtf8(line);
+    }
+}
+
+TEST(Parameters, ARestartGetsOptionNamesRewrittenAndValuesAsGiven)
+{
+    SetArgs({L"--silent", L"/-start", L"--log", L"/tmp/run.log", L"--language", L"/-x", L"/silent"});
+    EXPECT_EQ(Varn::Windows::RestartParameters(InstallerShared::ValueOptions()),
+              (std::vector<std::wstring>{L"--silent", L"--start", L"--log", L"/tmp/run.log", L"--language", L"/-x", L"/silent"}));
+}
+
+TEST(Parameters, RestartsDoNotPileUpOptions)
+{
+    struct Case {
+        std::vector<std::wstring> args;
+        const wchar_t* extra;
+        const wchar_t* expected;
+    } cases[] = {
+        {{L"--silent"}, L"--alluser", L"--alluser --force --silent"},
+        {{L"--alluser", L"--force", L"--silent"}, L"--alluser", L"--alluser --force --silent"},
+        {{L"--language", L"fr", L"--start", L"--log", L"C:\\My Logs\\run.log"}, L"--language de",
+         L"--language de --force --start --log \"C:\\My Logs\\run.log\""},
+        {{L"--force", L"--language", L"de"}, L"--language ja --keep-app-data", L"--language ja --keep-app-data --force"},
+        {{}, L"", L"--force"},
+    };
+    for (const Case& c : cases) {
+        SetArgs(c.args);
+        EXPECT_EQ(InstallerShared::RestartCommandLine(c.extra), c.expected) << Platform::ToUtf8(c.extra);
+    }
 }
 
 TEST(Version, ParseTable)

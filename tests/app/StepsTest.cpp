@@ -18,6 +18,8 @@ protected:
         Fixture::RemoveEverything();
         UninstallFailed = false;
         UninstallSucceeded = false;
+        InstallFolderRefused = false;
+        NotRetryable = false;
     }
     void TearDown() override
     {
@@ -44,7 +46,7 @@ TEST_F(Steps, UnknownStepChangesNothing)
     EXPECT_TRUE(Fixture::RecordExists(HKEY_CURRENT_USER));
 }
 
-TEST_F(Steps, PrepareRemovesOnlyTheDesktopShortcutOfTheScope)
+TEST_F(Steps, PrepareRemovesTheShortcutsOfTheScope)
 {
     for (auto scope : {Fixture::Scope::ThisUser, Fixture::Scope::AllUsers}) {
         Fixture::RemoveEverything();
@@ -54,8 +56,8 @@ TEST_F(Steps, PrepareRemovesOnlyTheDesktopShortcutOfTheScope)
         ASSERT_TRUE(Fixture::PathExists(installed.desktopLink));
         DoUninstallStep(1);
         EXPECT_FALSE(Fixture::PathExists(installed.desktopLink));
-        // The application keeps its registration, and with it its Start-menu entry.
-        EXPECT_TRUE(Fixture::PathExists(installed.programsLink));
+        // The registration goes with the program, and with it its Start-menu entry.
+        EXPECT_FALSE(Fixture::PathExists(installed.programsLink));
     }
 }
 
@@ -94,21 +96,22 @@ TEST_F(Steps, PrepareRemovesTheRegistrationOnlyWhenConfigured)
         return std::make_pair(userInstall, machineInstall);
     };
 
-    // The shipped configuration keeps both.
+    // Configured to keep them, both stay.
     auto [user, machine] = registerBoth(Fixture::Scope::ThisUser);
-    ASSERT_FALSE(AppInfo.AppModelUninstallUnregister);
+    ASSERT_TRUE(AppInfo.AppModelUninstallUnregister);
+    AppInfo.AppModelUninstallUnregister = false;
     DoUninstallStep(1);
     ExpectRegistrations(user, true, machine, true);
 
-    // A per-user install removes the current user's registration only.
+    // A per-user install removes the current user's registration only (the shipped configuration).
     std::tie(user, machine) = registerBoth(Fixture::Scope::ThisUser);
-    AppInfo.AppModelUninstallUnregister = true;
     DoUninstallStep(1);
     ExpectRegistrations(user, false, machine, true);
 
-    // An all-users install removes it wherever it is registered.
+    // An all-users install removes it wherever it is registered for it: the program, run by this
+    // user, registered itself for this user too, with a shortcut to the program of all users.
     std::tie(user, machine) = registerBoth(Fixture::Scope::AllUsers);
-    AppInfo.AppModelUninstallUnregister = true;
+    Fixture::MakeShortcut(user.programsLink, machine.exePath, Fixture::AppModelID());
     DoUninstallStep(1);
     ExpectRegistrations(user, false, machine, false);
     EXPECT_FALSE(Fixture::PathExists(machine.desktopLink));
@@ -137,6 +140,11 @@ TEST_F(Steps, WithoutInstallPathOnlyTheDataGoes)
     EXPECT_FALSE(UninstallFailed);
     EXPECT_TRUE(Fixture::PathExists(installed.installDir));
     EXPECT_FALSE(Fixture::PathExists(installed.dataDir));
+    // The record goes, but the run cannot claim that the application's files did.
+    DoUninstallStep(3);
+    EXPECT_FALSE(Fixture::RecordExists(HKEY_CURRENT_USER));
+    EXPECT_TRUE(UninstallFailed);
+    EXPECT_FALSE(UninstallSucceeded);
 }
 
 TEST_F(Steps, RemoveRecordsDecidesTheOutcome)
@@ -161,7 +169,7 @@ TEST_F(Steps, ARecordThatStaysFailsTheStep)
     EXPECT_TRUE(Fixture::RecordExists(HKEY_CURRENT_USER));
 }
 
-TEST_F(Steps, AFailedDeleteStillRemovesTheRecordButNeverSucceeds)
+TEST_F(Steps, AFailedDeleteKeepsTheRecordAndTheProgramFiles)
 {
     auto installed = InstallAndLoad();
     HANDLE held = CreateFileW((installed.installDir + L"\\held.dat").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
@@ -172,37 +180,83 @@ TEST_F(Steps, AFailedDeleteStillRemovesTheRecordButNeverSucceeds)
     CloseHandle(held);
     EXPECT_TRUE(UninstallFailed);
     EXPECT_FALSE(UninstallSucceeded);
-    EXPECT_FALSE(Fixture::RecordExists(HKEY_CURRENT_USER));
+    // The entry stays in the list of installed apps, and the folder is still the application's.
+    EXPECT_TRUE(Fixture::RecordExists(HKEY_CURRENT_USER));
     EXPECT_TRUE(Fixture::PathExists(installed.installDir + L"\\held.dat"));
-    EXPECT_FALSE(Fixture::PathExists(installed.exePath));   // the rest of the folder went
+    EXPECT_TRUE(Fixture::PathExists(installed.exePath));
+    EXPECT_FALSE(Fixture::PathExists(installed.installDir + L"\\readme.txt"));   // the rest went
 }
 
-TEST_F(Steps, RunningInstanceIsFoundByExactNameAndEnded)
+TEST_F(Steps, TheRunningInstanceIsTheOneFromTheInstallFolder)
 {
     auto installed = InstallAndLoad();
     EXPECT_FALSE(IsAppRunning());
     EXPECT_TRUE(RunningProcess.Module.empty());
 
-    // A copy under a name that differs only in case is not the application.
-    // (In a folder of its own: the file system would take it for the same file.)
-    std::wstring folder = installed.installDir + L"\\other";
+    // The application started from another folder holds none of the install folder's files.
+    std::wstring folder = installed.neighbourDir + L" Other";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    std::wstring lower = folder + L"\\orbitune.exe";
-    ASSERT_TRUE(CopyFileW((Fixture::BinDir() + L"\\Orbitune.exe").c_str(), lower.c_str(), FALSE));
-    DWORD other = Fixture::StartStandIn(lower);
-    ASSERT_NE(other, 0u) << "the lower-case copy did not start";
+    std::wstring elsewhere = folder + L"\\Orbitune.exe";
+    ASSERT_TRUE(CopyFileW((Fixture::BinDir() + L"\\Orbitune.exe").c_str(), elsewhere.c_str(), FALSE));
+    DWORD other = Fixture::StartStandIn(elsewhere);
+    ASSERT_NE(other, 0u) << "the copy elsewhere did not start";
     EXPECT_FALSE(IsAppRunning());
     EXPECT_TRUE(Fixture::IsProcessAlive(other));
 
-    DWORD pid = Fixture::StartStandIn(installed.exePath);
+    // Names are compared as Windows compares them: without regard to letter case.
+    std::wstring lower = installed.installDir + L"\\bin\\orbitune.exe";
+    Fixture::WriteFile(lower, "");
+    ASSERT_TRUE(CopyFileW((Fixture::BinDir() + L"\\Orbitune.exe").c_str(), lower.c_str(), FALSE));
+    DWORD pid = Fixture::StartStandIn(lower);
     ASSERT_TRUE(IsAppRunning());
     EXPECT_EQ(DWORD(RunningProcess.PID), pid);
-    EXPECT_EQ(RunningProcess.Module, L"Orbitune.exe");
+    EXPECT_TRUE(InstallerShared::IsPlacedIn(RunningProcess, AppInfo.InstallPath));
     RunningProcess.KillProcess();
     EXPECT_TRUE(Fixture::WaitUntil([&] { return !Fixture::IsProcessAlive(pid); }, 10000));
     EXPECT_FALSE(IsAppRunning());
     RunningProcess.KillProcess();   // ended already: no effect, no error
+    EXPECT_TRUE(Fixture::IsProcessAlive(other));
 
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, other);
     if (process) { TerminateProcess(process, 0); CloseHandle(process); }
+    Fixture::WaitUntil([&] { return !Fixture::IsProcessAlive(other); }, 10000);
+    DeleteFileW(elsewhere.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+// An elevated run's copy is made in a folder that only the system and the administrators may
+// write, owned by the administrators, with nothing inherited from the folder above: read back
+// from the descriptor the folder is made with (Wine keeps none on disk).
+TEST(PrivateCopyFolder, OnlyTheSystemAndTheAdministratorsMayWriteIt)
+{
+    Platform::LocalMemory descriptor = PrivateCopyFolderSecurity();
+    ASSERT_TRUE(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor.Get(), &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    ASSERT_TRUE(GetSecurityDescriptorOwner(descriptor.Get(), &owner, &defaulted));
+    BYTE administrators[SECURITY_MAX_SID_SIZE], system[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+    size = sizeof system;
+    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size));
+    EXPECT_TRUE(owner && EqualSid(owner, administrators));
+    BOOL present = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl);
+    ACL_SIZE_INFORMATION info{};
+    ASSERT_TRUE(GetAclInformation(dacl, &info, sizeof info, AclSizeInformation));
+    ASSERT_EQ(info.AceCount, 2u);
+    for (DWORD i = 0; i < info.AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        PSID who = &ace->SidStart;
+        EXPECT_TRUE(EqualSid(who, system) || EqualSid(who, administrators)) << i;
+        EXPECT_EQ(ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+    }
 }

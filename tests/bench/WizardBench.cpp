@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 #include "Application.h"
+#include "DllSearch.h"
 #include "FrameClock.h"
 #include "Handles.h"
 #include "MainUnit.h"
@@ -29,6 +30,11 @@
 #include "Quen.Layouts.h"
 #include "Quen.PopupMenu.h"
 #include "Runtime.h"
+
+// As in the program's own entry: before anything else runs, every library comes from System32.
+namespace {
+[[gnu::constructor(101)]] void LibrariesFromSystem32Only() { Platform::LoadLibrariesFromSystem32Only(); }
+} // namespace
 
 using namespace Platform;
 

@@ -15,6 +15,7 @@
 #include "FrameClock.h"
 #include "Quen.Animation.Component.h"
 #include "Quen.Button.h"
+#include "Quen.Graphics.h"
 #include "Quen.Layouts.h"
 #include "Strings.h"
 #include "TestDriver.h"
@@ -539,6 +540,99 @@ TEST_F(Buttons, TheLayoutUsesTheFontAndTheIconThatShowNow)
     b->SetStateEnabled(true);
     EXPECT_GT(b->Layout().ImageSize, 0);
     EXPECT_FALSE(IsRectEmpty(&b->Layout().ImageRect));
+}
+
+// A caption too wide for one line at the button's width widens it before it wraps, as far as the
+// row leaves room (the language button beside it takes its share), at any scale; a short caption
+// gives the width back, and so does switching it off.
+TEST_F(Buttons, AutoWidthWidensForACaptionOnOneLineWithinItsRowAndGivesTheWidthBack)
+{
+    auto form = ShownForm(500, 100);
+    auto* row = new Quen::Layouts::QNLayout(form.get());
+    row->SetBounds(0, 0, 300, 35);
+    row->SetParent(form.get());
+    QNButton* language = NewButton(*row, 0, 0);
+    language->SetWidth(70);
+    language->SetAlign(TAlign::Left);
+    language->MarginsFill()->SetLeft(5);
+    language->MarginsFill()->SetRight(5);
+    QNButton* next = NewButton(*row, 0, 0);
+    next->SetAlign(TAlign::Right);
+    next->SetAutoWidth(true);
+    auto captionWidth = [&](const std::wstring& text) {
+        TBitmap measure;
+        measure.Canvas().Font().Assign(*next->TextFont());
+        return measure.Canvas().TextWidth(text);
+    };
+    auto expectOneLine = [&](const std::wstring& text) {
+        const RECT t = next->Layout().TextRect;
+        EXPECT_LE(captionWidth(text), t.right - t.left) << ToUtf8(text);
+    };
+    next->SetText(L"Next");
+    EXPECT_EQ(next->Width(), 140);
+    const std::wstring longer = L"Deinstallieren";
+    ASSERT_GT(captionWidth(longer), 140 - 16);
+    next->SetText(longer);
+    EXPECT_GT(next->Width(), 140);
+    EXPECT_EQ(next->Width(), captionWidth(longer) + 2 * (3 + 5));
+    expectOneLine(longer);
+    EXPECT_EQ(next->Left() + next->Width(), 300) << "still at the right edge";
+    // More than the row holds: as wide as the room beside the language button, then it wraps.
+    next->SetText(longer + L" " + longer + L" " + longer);
+    EXPECT_EQ(next->Width(), 300 - 80);
+    // Without the language button the room is the whole row.
+    language->Hide();
+    next->SetText(longer + L" " + longer);
+    EXPECT_EQ(next->Width(), std::min(300, captionWidth(longer + L" " + longer) + 16));
+    language->Show();
+    next->SetText(L"Close");
+    EXPECT_EQ(next->Width(), 140);
+
+    // At 150 % the given width is 210, and the caption widens it from there.
+    form->ScaleToPixelsPerInch(144);
+    EXPECT_EQ(next->Width(), 210);
+    next->SetText(longer);
+    EXPECT_EQ(next->Width(), captionWidth(longer) + 2 * (5 + 8));
+    expectOneLine(longer);
+    form->ScaleToPixelsPerInch(96);
+    EXPECT_EQ(next->Width(), captionWidth(longer) + 16);
+    next->SetAutoWidth(false);
+    EXPECT_EQ(next->Width(), 140);
+}
+
+// The body covers the client area's pixels inside the outline's inset and the outline lies
+// along the inside of the body, both anti-aliased and moved half a pixel so that they cover
+// whole pixels: the edge is crisp where GDI+ smooths, and the body reaches not half a pixel past
+// its outline. A kind without an outline fills the whole client area.
+TEST_F(Buttons, TheBodyAndItsOutlineShareOneCrispEdge)
+{
+    using Quen::Graphics::QNShapeCall;
+    auto form = ShownForm(400, 100);
+    for (QNButtonKind kind : {QNButtonKind::Normal, QNButtonKind::Flat}) {
+        QNButton* b = NewButton(*form, 10, 10, kind);
+        std::vector<QNShapeCall> calls;
+        Quen::Graphics::GraphicsHooks().ShapeDrawn = [&](const QNShapeCall& c) { calls.push_back(c); };
+        b->Redraw(Quen::Types::QNRedrawFlags{Quen::Types::QNRedrawFlag::RedrawBuffer});
+        Quen::Graphics::GraphicsHooks().ShapeDrawn = nullptr;
+        const float inset = kind == QNButtonKind::Normal ? 1 : 0;
+        ASSERT_EQ(calls.size(), kind == QNButtonKind::Normal ? 2u : 1u) << int(kind);
+        EXPECT_EQ(calls[0].Kind, QNShapeCall::TKind::Fill);
+        EXPECT_EQ(calls[0].Left, inset);
+        EXPECT_EQ(calls[0].Top, inset);
+        EXPECT_EQ(calls[0].Right, 140 - inset);
+        EXPECT_EQ(calls[0].Bottom, 35 - inset);
+        if (kind == QNButtonKind::Normal) {
+            EXPECT_EQ(calls[1].Kind, QNShapeCall::TKind::Stroke);
+            EXPECT_EQ(calls[1].Left, 1.5f);
+            EXPECT_EQ(calls[1].Right, 138.5f);
+            EXPECT_EQ(calls[1].PenWidth, 1.0f);
+        }
+        for (const QNShapeCall& c : calls) {
+            EXPECT_EQ(c.PixelOffsetMode, 3) << "PixelOffsetModeNone";
+            EXPECT_EQ(c.ShiftX, -0.5f);
+            EXPECT_EQ(c.ShiftY, -0.5f);
+        }
+    }
 }
 
 TEST_F(Buttons, AStoredDescriptionMakesTheWizardsButtonsAndWritesBackOnlyWhatDiffers)

@@ -93,6 +93,70 @@ TEST(ButtonLayout, TheDropdownChevronTakesAtLeastThirtyPixels)
     }
 }
 
+// At another scale the fixed gaps (the inset's five pixels, the chevron's thirty and the gap
+// before it, the icon's gap) scale with the margin, the line width and the font: the whole
+// layout is the 96-dpi one times the factor, within rounding.
+TEST(ButtonLayout, TheFixedGapsFollowTheScale)
+{
+    struct Case {
+        bool dropdown;
+        bool image;
+        RECT caption, indicator;
+    } cases[] = {
+        // 210 x 53: inset Round(4.5) + Round(7.5) = 13.
+        {false, false, {13, 13, 197, 40}, {0, 0, 0, 0}},
+        // The chevron: max(24, 45) wide, then Round(7.5) = 8 before it.
+        {true, false, {13, 13, 144, 40}, {152, 13, 197, 40}},
+        // The icon Round(24 x 1.25) = 30 at the left, the text Round(7.5) = 8 after it.
+        {false, true, {13, 13, 197, 40}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        QNButtonLayoutInput in;
+        in.ClientRect = in.ContentRect = RECT{0, 0, 210, 53};
+        in.LineWidth = 4.5;
+        in.TextHeight = 24;
+        in.TextWidth = 60;
+        in.Scale = 1.5;
+        in.Dropdown = c.dropdown;
+        in.HasImage = c.image;
+        in.Horizontal = TLayout::Beginning;
+        const QNButtonLayout out = LayOutButton(in);
+        EXPECT_TRUE(Same(out.CaptionRect, c.caption)) << Text(out.CaptionRect);
+        if (c.dropdown) {
+            EXPECT_TRUE(Same(out.IndicatorRect, c.indicator)) << Text(out.IndicatorRect);
+        }
+        if (c.image) {
+            EXPECT_EQ(out.ImageRect.right - out.ImageRect.left, 30);
+            EXPECT_EQ(out.TextRect.left, out.ImageRect.right + 8);
+        }
+    }
+}
+
+// The room a caption has on one line: the caption rectangle, less the icon and its gap beside it.
+TEST(ButtonLayout, TheCaptionsLineRoomLeavesOutTheIconBesideIt)
+{
+    struct Case {
+        bool image;
+        QNDrawLayout layout;
+        double scale;
+        int room;
+    } cases[] = {
+        {false, QNDrawLayout::Left, 1.0, 124},
+        {true, QNDrawLayout::Left, 1.0, 124 - 20 - 5},
+        {true, QNDrawLayout::Right, 1.0, 124 - 20 - 5},
+        {true, QNDrawLayout::Top, 1.0, 124},          // stacked, the caption keeps the whole width
+        {false, QNDrawLayout::Left, 1.5, 140 - 2 * (3 + 8)},
+    };
+    for (const Case& c : cases) {
+        QNButtonLayoutInput in = Plain();
+        in.HasImage = c.image;
+        in.ImageLayout = c.layout;
+        in.Scale = c.scale;
+        in.TextWidth = 500;   // what the caption measures does not change its room
+        EXPECT_EQ(CaptionLineRoom(in), c.room) << c.image << " " << int(c.layout) << " " << c.scale;
+    }
+}
+
 TEST(ButtonLayout, AnIconBesideTheCaption)
 {
     // Caption rectangle 124 x 19 at (8, 8); icon size Round(16 x 1.25) = 20; text 40 wide. The icon

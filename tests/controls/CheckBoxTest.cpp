@@ -9,6 +9,8 @@
 #include "Handles.h"
 #include "ProgressCheckSupport.h"
 #include "Quen.CheckBox.h"
+#include "Quen.Graphics.h"
+#include "Quen.Layouts.h"
 #include "Quen.Progress.h"
 #include "TestDriver.h"
 
@@ -426,6 +428,59 @@ TEST_F(ProgressCheck, AtOneHundredFiftyPercentTheBoxGrowsOnceAndComesBack)
     EXPECT_EQ(RectText(box.Rects().Icon), RectText(at96.Icon));
     EXPECT_EQ(RectText(box.Rects().Image), RectText(at96.Image));
     EXPECT_EQ(RectText(box.Rects().Text), RectText(at96.Text));
+}
+
+// A caption that wraps grows the box by its further lines, so that no line is cut; what lies
+// below in the same layout moves with it, a wider layout gives the height back, and so does a
+// scale change (the given height scales, the lines with the font).
+TEST_F(ProgressCheck, AutoHeightGrowsByTheCaptionsFurtherLinesAndWhatFollowsMoves)
+{
+    auto form = ShownForm(700, 300);
+    auto* layout = new Quen::Layouts::QNLayout(form.get());
+    layout->SetBounds(0, 0, 160, 300);
+    layout->SetParent(form.get());
+    auto* box = new QNCheckBox(form.get());
+    box->SetBounds(0, 0, 160, 30);
+    box->SetText(L"Supprimer les paramètres et les données du programme");
+    box->SetAutoHeight(true);
+    box->SetParent(layout);
+    box->SetAlign(TAlign::Top);
+    auto* below = new QNCheckBox(form.get());
+    below->SetText(L"Below");
+    below->SetParent(layout);
+    below->SetAlign(TAlign::Top);
+    // The caption's lines in its rectangle, all of them, and the height of one.
+    auto lines = [&] {
+        TBitmap measure;
+        measure.Canvas().Font().Assign(*box->TextFont());
+        const RECT text = box->Rects().Text;
+        return std::make_pair(int(Quen::Graphics::WrapTextLines(measure.Canvas(), box->Text(), text).size()),
+                              measure.Canvas().TextHeight(L"ABC..."));
+    };
+    auto [count, line] = lines();
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(box->Height(), 30 + (count - 1) * line);
+    EXPECT_EQ(below->Top(), box->Height());
+    // Every line lies inside the box.
+    EXPECT_LE(box->Rects().Text.bottom - box->Rects().Text.top, box->Height());
+    EXPECT_GE((box->Height() - count * line) / 2, (30 - line) / 2 - 1);
+
+    layout->SetWidth(690);
+    std::tie(count, line) = lines();
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(box->Height(), 30);
+    EXPECT_EQ(below->Top(), 30);
+
+    layout->SetWidth(160);
+    form->ScaleToPixelsPerInch(144);
+    std::tie(count, line) = lines();
+    EXPECT_EQ(box->Height(), 45 + (count - 1) * line);
+    EXPECT_EQ(below->Top(), box->Height());
+    form->ScaleToPixelsPerInch(96);
+    std::tie(count, line) = lines();
+    EXPECT_EQ(box->Height(), 30 + (count - 1) * line);
+    box->SetAutoHeight(false);
+    EXPECT_EQ(box->Height(), 30);
 }
 
 TEST_F(ProgressCheck, TheHandShowsOverTheBoxOnlyWhenAsked)

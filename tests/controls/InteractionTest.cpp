@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include "ControlsSupport.h"
+#include "Quen.Graphics.h"
 #include "Errors.h"
 #include "Quen.Layouts.h"
 
@@ -75,6 +76,23 @@ TEST_F(KitControls, FocusFromTheKeyboardShowsTheFocusLineAndAClickRemovesIt)
     const TColor line = Quen::Colors::ResolveColor(Quen::ThemeManager::ThemeManager().SystemColor->ForeGround());
     EXPECT_TRUE(NearColor(ScreenPixel(p.A->Handle(), 0, 20), line, 40)) << std::hex << ScreenPixel(p.A->Handle(), 0, 20);
     EXPECT_TRUE(NearColor(ScreenPixel(p.A->Handle(), 40, 20), 0xC0C0C0));   // inside: the control's own colour
+    EXPECT_TRUE(NearColor(ScreenPixel(p.A->Handle(), 79, 20), line, 40)) << "and along the right edge";
+    // What it asks of GDI+: a pen of 2 pixels whose middle runs one pixel inside the client area,
+    // anti-aliased and moved half a pixel, so that it covers whole pixels (crisp where Windows'
+    // GDI+ smooths).
+    std::vector<Quen::Graphics::QNShapeCall> calls;
+    Quen::Graphics::GraphicsHooks().ShapeDrawn = [&](const Quen::Graphics::QNShapeCall& c) { calls.push_back(c); };
+    p.A->Invalidate();
+    Quen::Graphics::GraphicsHooks().ShapeDrawn = nullptr;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Kind, Quen::Graphics::QNShapeCall::TKind::Stroke);
+    EXPECT_EQ(calls[0].PixelOffsetMode, 3);   // PixelOffsetModeNone: centres on whole coordinates
+    EXPECT_EQ(calls[0].ShiftX, -0.5f);
+    EXPECT_EQ(calls[0].PenWidth, 2.0f);
+    EXPECT_EQ(calls[0].Left, 1.0f);
+    EXPECT_EQ(calls[0].Top, 1.0f);
+    EXPECT_EQ(calls[0].Right, 79.0f);
+    EXPECT_EQ(calls[0].Bottom, 39.0f);
     SendMessageW(p.A->Handle(), WM_MOUSEMOVE, 0, At(5, 5));
     SendMessageW(p.A->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
     SendMessageW(p.A->Handle(), WM_LBUTTONUP, 0, At(5, 5));
@@ -135,7 +153,7 @@ TEST_F(KitControls, AControlAndItsChildrenScaleWithTheDpiAndBack)
     EXPECT_EQ(layout->InnerMarginsFill()->Left(), 11);   // 10.5, rounded
     EXPECT_EQ(inner->MarginsFill()->Around(), 5);        // 4.5
     EXPECT_EQ(inner->Margins()->Left(), 5);
-    EXPECT_EQ(inner->TextFont()->Height(), -20);         // -19.5
+    EXPECT_EQ(inner->TextFont()->Height(), -19);         // -19.5: a font takes the smaller size
     p.Form->ScaleToPixelsPerInch(96);
     EXPECT_EQ(layout->Width(), 103);
     EXPECT_EQ(layout->Height(), 33);

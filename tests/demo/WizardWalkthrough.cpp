@@ -33,10 +33,11 @@ struct Walk {
         Driver::Screenshot(window, path);
         std::printf("  page %-10ls %ls\n", page, path.c_str());
     }
-    // A button that takes clicks (not in the middle of a slide).
+    // A button of the page that takes clicks (not in the middle of a slide); the title bar's
+    // Close has the name of the result pages' button, but is no control of its own.
     Driver::Element Button(const std::wstring& name)
     {
-        Driver::Element button = app.Find(By::Name(name, ROLE_SYSTEM_PUSHBUTTON), kTimeout);
+        Driver::Element button = app.Find(By::Control(name, ROLE_SYSTEM_PUSHBUTTON), kTimeout);
         button.WaitState(STATE_SYSTEM_UNAVAILABLE, false);
         return button;
     }

@@ -192,6 +192,42 @@ TEST_F(PanelsAndTooltips, AnAmpersandIsDrawnAsItIsMeasured)
     EXPECT_GT(drawn, (w - 18) * 3 / 4) << drawn << " of " << w - 18;
 }
 
+// The title bar's Close button shows its name in the kit's tooltip when the pointer rests on it,
+// like the kit's buttons; the rest of the caption shows none, and leaving the button hides it.
+TEST_F(PanelsAndTooltips, TheTitleBarsCloseButtonShowsItsNameInTheKitTooltip)
+{
+    Platform::Hints().Settings().HintPause = 100;
+    TOwnedPtr<Quen::Forms::QNForm> form(Platform::NewForm<Quen::Forms::QNForm>(nullptr));
+    form->SetCaption(L"Varn's Orbitune Uninstaller");
+    form->SetBorderStyle(Platform::TFormBorderStyle::Single);
+    form->SetBorderIcons(Platform::biSystemMenu);
+    form->SetBounds(0, 0, 400, 200);
+    UseTheme(false);
+    form->Show();
+    SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ControlsTest::Pump(30);
+    Platform::TTitleBar& bar = *form->CustomTitleBar();
+    const RECT close = bar.ButtonRect(Platform::TCaptionButton::Close);
+    ASSERT_FALSE(IsRectEmpty(&close));
+    const POINT onClose = form->ClientToScreen(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+    const POINT onCaption = form->ClientToScreen(POINT{60, (close.top + close.bottom) / 2});
+
+    SetCursorPos(onCaption.x, onCaption.y);
+    ASSERT_TRUE(TestSupport::PumpPastTimer(300));   // three times the pause before a hint
+    EXPECT_EQ(Platform::Hints().Shown(), nullptr) << "the caption has no tooltip";
+    SetCursorPos(onClose.x, onClose.y);
+    ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() != nullptr; }, 3000));
+    Platform::THintWindow* shown = Platform::Hints().Shown();
+    EXPECT_NE(dynamic_cast<QNLightTooltip*>(shown), nullptr);
+    EXPECT_EQ(shown->Caption(), L"Close");
+    // To the caption beside it: the hint goes, though the window under the pointer is the same.
+    SetCursorPos(onCaption.x, onCaption.y);
+    ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() == nullptr; }, 2000));
+    TestSupport::PointerAway();
+    ControlsTest::Pump(100);
+    Platform::Hints().Settings().HintPause = 500;
+}
+
 TEST_F(PanelsAndTooltips, RestingOverAControlShowsTheKitTooltipOfTheThemeAndAClickHidesIt)
 {
     Platform::Hints().Settings().HintPause = 100;

@@ -103,3 +103,49 @@ TEST_F(EndToEnd, AnErrorOnTheUIThreadShowsTheKitsReportWhoseCopyAndHaltWork)
     }
     DeleteFileW(log.c_str());
 }
+
+// A second wizard while a silent removal (which has no window) runs: it says so in a dialog in the
+// run's language and ends with 1, removing nothing more.
+TEST_F(EndToEnd, ASecondRemovalWithoutAWindowToShowSaysSoInADialog)
+{
+    Installed installed = Install({});
+    StoppedRemoval silent(L"stop-walk=1");
+    ASSERT_TRUE(silent.Stopped());
+    struct Case {
+        const wchar_t* language;
+        const wchar_t* title;
+        const wchar_t* text;
+    };
+    for (const Case& c : {Case{L"en", L"Error", L"Another removal of Varn's Orbitune is running"},
+                          Case{L"de", L"Fehler", L"Eine andere Deinstallation von Varn's Orbitune läuft bereits"}}) {
+        Driver::App app = Driver::App::Start(UninstallerExe(), std::wstring(L"--language ") + c.language);
+        app.WaitWindow(c.title);
+        Driver::Element dialog = app.Find(c.title, ROLE_SYSTEM_DIALOG);
+        dialog.Find(c.text, ROLE_SYSTEM_STATICTEXT);
+        Driver::Keys(app.Window(), {VK_RETURN});
+        EXPECT_EQ(app.WaitExit(), std::optional<DWORD>(1)) << Platform::ToUtf8(c.language);
+    }
+    silent.Kill();
+    EXPECT_TRUE(RecordExists(installed.hive));
+}
+
+// A dry run started without a console and without a log shows its lines in one dialog, the
+// only window it shows.
+TEST_F(EndToEnd, ADryRunWithoutAConsoleShowsItsLinesInOneDialog)
+{
+    Installed installed = Install({});
+    Driver::App app = Driver::App::Start(UninstallerExe(), L"--dry-run");
+    app.WaitWindow(L"Dry run");
+    Driver::Element dialog = app.Find(L"Dry run", ROLE_SYSTEM_DIALOG);
+    Driver::Element text = dialog.Find(By::Prefix(L"(!) Dry run: nothing is removed", ROLE_SYSTEM_STATICTEXT));
+    const std::vector<std::wstring> lines = SplitLines(text.Name());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        L"(!) Install record \"HKEY_CURRENT_USER\\" + RecordKeyPath() + L"\": removed"),
+              lines.end())
+        << Platform::ToUtf8(text.Name());
+    EXPECT_EQ(app.Windows().size(), 1u);
+    dialog.Find(L"Ok", ROLE_SYSTEM_PUSHBUTTON).DoDefaultAction();
+    EXPECT_EQ(app.WaitExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.exePath));
+}

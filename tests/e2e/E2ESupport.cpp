@@ -1,9 +1,65 @@
 #include "E2ESupport.h"
 #include <tlhelp32.h>
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include "Errors.h"
 #include "Handles.h"
+
+const LineList SilentSuccess = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
+
+std::wstring FaultsExe() { return Fixture::BinDir() + L"\\uninstaller_faults.exe"; }
+
+std::wstring WalkStoppedMark()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"varn-walk-stopped.txt";
+}
+
+std::wstring UserTempCopy()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"uninstaller_temp.exe";
+}
+
+std::vector<std::wstring> PrivateCopyFolders()
+{
+    wchar_t windows[MAX_PATH];
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring parent = std::wstring(windows) + L"\\Temp\\";
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW data;
+    Platform::FindHandle find(FindFirstFileW((parent + L"varn-orbitune-*").c_str(), &data));
+    if (!find) return folders;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(parent + data.cFileName);
+    } while (FindNextFileW(find.Get(), &data));
+    return folders;
+}
+
+std::wstring TempCopy()
+{
+    for (const std::wstring& folder : PrivateCopyFolders())
+        if (Fixture::PathExists(folder + L"\\uninstaller_temp.exe")) return folder + L"\\uninstaller_temp.exe";
+    return UserTempCopy();
+}
+
+bool IsPrivateCopy(const std::string& path)
+{
+    wchar_t windows[MAX_PATH];
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::string prefix = Platform::ToUtf8(std::wstring(windows) + L"\\Temp\\varn-orbitune-");
+    const std::string name = "\\uninstaller_temp.exe";
+    return path.size() == prefix.size() + 16 + name.size() && _strnicmp(path.c_str(), prefix.c_str(), prefix.size()) == 0 &&
+           path.substr(prefix.size() + 16) == name &&
+           path.substr(prefix.size(), 16).find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool TempCopyLeft() { return Fixture::PathExists(UserTempCopy()) || !PrivateCopyFolders().empty(); }
+
+std::wstring SeamedExe() { return Fixture::BinDir() + L"\\uninstaller_seamed.exe"; }
 
 std::vector<std::string> Lines(const std::string& output)
 {
@@ -143,7 +199,11 @@ void Type(HANDLE input, const std::wstring& text)
 }
 }
 
-LineList RunAtCommandPrompt(const std::wstring& commandLine, const std::string& lastLine, DWORD timeoutMs)
+namespace {
+bool HasRow(const LineList& rows, const std::string& text) { return std::find(rows.begin(), rows.end(), text) != rows.end(); }
+
+// A cmd with a console of its own, this process attached to it while work runs.
+LineList AtCommandPrompt(const std::function<void(HANDLE input, HANDLE output, LineList& rows)>& work)
 {
     FreeConsole();
     wchar_t system[MAX_PATH];
@@ -168,14 +228,131 @@ LineList RunAtCommandPrompt(const std::wstring& commandLine, const std::string& 
             const LineList now = ScreenRows(output.Get());
             return !now.empty() && !now.back().empty() && now.back().back() == '>';
         }, 10000);
-        Type(input.Get(), commandLine);
-        Fixture::WaitUntil([&] {
-            rows = ScreenRows(output.Get());
-            return std::find(rows.begin(), rows.end(), lastLine) != rows.end();
-        }, timeoutMs);
+        work(input.Get(), output.Get(), rows);
     }
     TerminateProcess(process.Get(), 0);
     WaitForSingleObject(process.Get(), 5000);
     FreeConsole();
     return rows;
+}
+}
+
+LineList RunAtCommandPrompt(const std::wstring& commandLine, const std::string& lastLine, DWORD timeoutMs)
+{
+    return AtCommandPrompt([&](HANDLE input, HANDLE output, LineList& rows) {
+        Type(input, commandLine);
+        Fixture::WaitUntil([&] {
+            rows = ScreenRows(output);
+            return HasRow(rows, lastLine);
+        }, timeoutMs);
+    });
+}
+
+PromptRun RunAtCommandPromptAndPressCtrlC(const std::wstring& commandLine, const std::wstring& processName,
+                                          const std::string& trigger, const std::string& lastLine, DWORD timeoutMs)
+{
+    PromptRun run;
+    HANDLE program = nullptr;
+    run.rows = AtCommandPrompt([&](HANDLE input, HANDLE output, LineList& rows) {
+        // The event reaches every process of the console, this one too: it is not this one's to end.
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        Type(input, commandLine);
+        Fixture::WaitUntil([&] {
+            rows = ScreenRows(output);
+            return HasRow(rows, trigger);
+        }, timeoutMs);
+        Platform::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok && !program; ok = Process32NextW(snapshot.Get(), &entry))
+            if (_wcsicmp(entry.szExeFile, processName.c_str()) == 0)
+                program = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok; ok = Process32NextW(snapshot.Get(), &entry))
+            if (_wcsicmp(entry.szExeFile, L"cmd.exe") == 0)
+                if (Platform::KernelHandle cmd(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)); cmd) {
+                    TerminateProcess(cmd.Get(), 0);
+                    WaitForSingleObject(cmd.Get(), 5000);
+                }
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Fixture::WaitUntil([&] {
+            rows = ScreenRows(output);
+            return HasRow(rows, lastLine);
+        }, timeoutMs);
+        if (program && WaitForSingleObject(program, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(program, &run.exitCode);
+        SetConsoleCtrlHandler(nullptr, FALSE);
+    });
+    if (program) CloseHandle(program);
+    return run;
+}
+
+StartedProgram::StartedProgram(const std::wstring& exe, const std::wstring& args)
+{
+    std::wstring commandLine = Quoted(exe) + (args.empty() ? L"" : L" " + args);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return;
+    CloseHandle(info.hThread);
+    FProcess = info.hProcess;
+    FId = info.dwProcessId;
+}
+
+StartedProgram::~StartedProgram()
+{
+    if (!FProcess) return;
+    Kill();
+    CloseHandle(FProcess);
+}
+
+DWORD StartedProgram::Wait(DWORD timeoutMs)
+{
+    if (!FProcess || WaitForSingleObject(FProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(FProcess, &code);
+    return code;
+}
+
+void StartedProgram::Kill()
+{
+    if (!FProcess || WaitForSingleObject(FProcess, 0) == WAIT_OBJECT_0) return;
+    TerminateProcess(FProcess, 1);
+    WaitForSingleObject(FProcess, 10000);
+}
+
+HeldFile::HeldFile(const std::wstring& path)
+    : FHandle(CreateFileW(Fixture::LongName(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr))
+{
+}
+
+void HeldFile::Release()
+{
+    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
+}
+
+namespace {
+std::wstring StartedFaulty(const std::wstring& stop)
+{
+    DeleteFileW(WalkStoppedMark().c_str());
+    SetEnvironmentVariableW(L"VARN_TEST_FAULTS", stop.c_str());
+    return FaultsExe();
+}
+}
+
+StoppedRemoval::StoppedRemoval(const std::wstring& stop, const std::wstring& args) : FProgram(StartedFaulty(stop), args)
+{
+    // The program has its own copy of the environment now.
+    SetEnvironmentVariableW(L"VARN_TEST_FAULTS", nullptr);
+}
+
+StoppedRemoval::~StoppedRemoval()
+{
+    FProgram.Kill();
+    DeleteFileW(WalkStoppedMark().c_str());
+}
+
+bool StoppedRemoval::Stopped() const
+{
+    return FProgram.Started() && Fixture::WaitUntil([] { return Fixture::PathExists(WalkStoppedMark()); }, 60000);
 }

@@ -14,7 +14,6 @@ std::wstring CallLog()
     return std::wstring(temp) + L"uninstaller_seamed_calls.txt";
 }
 
-std::wstring Seamed() { return BinDir() + L"\\uninstaller_seamed.exe"; }
 
 LineList Calls()
 {
@@ -36,14 +35,14 @@ TEST_F(Elevation, AllUsersInstallRestartsElevatedInEveryMode)
     InstallSpec spec;
     spec.scope = Scope::AllUsers;
     Installed installed = Install(spec);
-    std::string exe = Platform::ToUtf8(Seamed());
+    std::string exe = Platform::ToUtf8(SeamedExe());
     for (const wchar_t* parameters : {L"--silent", L"", L"--start --language de"}) {
         DeleteFileW(CallLog().c_str());
-        RunResult run = RunUninstaller(parameters, Seamed());
+        RunResult run = RunUninstaller(parameters, SeamedExe());
         std::string args = Platform::ToUtf8(parameters);
         EXPECT_EQ(run.exitCode, 3u) << args;
         EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Restarting as administrator"})) << args;
-        EXPECT_EQ(Calls(), LineList{"runas|" + exe + "|--alluser --force " + args}) << args;
+        EXPECT_EQ(Calls(), LineList{"runas|" + exe + "|--alluser --force" + (args.empty() ? "" : " " + args)}) << args;
     }
     EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.installDir));
@@ -52,7 +51,7 @@ TEST_F(Elevation, AllUsersInstallRestartsElevatedInEveryMode)
 TEST_F(Elevation, PerUserInstallNeverAsks)
 {
     Installed installed = Install({});
-    RunResult run = RunUninstaller(L"--silent", Seamed());
+    RunResult run = RunUninstaller(L"--silent", SeamedExe());
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(Lines(run.output), (LineList{"", "(!) User Install Type: false", "(!) Uninstall type: silent",
                                            "(!) Successfully uninstalled!"}));
@@ -67,7 +66,7 @@ TEST_F(Elevation, ARestartThatDidNotGetTheRightsEndsTheRun)
     InstallSpec spec;
     spec.scope = Scope::AllUsers;
     Installed installed = Install(spec);
-    RunResult run = RunUninstaller(L"--alluser --force --silent", Seamed());
+    RunResult run = RunUninstaller(L"--alluser --force --silent", SeamedExe());
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(Lines(run.output),
               (LineList{"", "<!> Administrator rights are needed to remove Varn's Orbitune for all users, and the "
@@ -75,4 +74,40 @@ TEST_F(Elevation, ARestartThatDidNotGetTheRightsEndsTheRun)
     EXPECT_TRUE(Calls().empty());
     EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.installDir));
+}
+
+// The prompt for the rights is declined (or the restart cannot start): nothing runs for the
+// removal, and the run says so instead of claiming a restart.
+TEST_F(Elevation, ADeclinedRestartSaysSoAndEndsWith1)
+{
+    InstallSpec spec;
+    spec.scope = Scope::AllUsers;
+    Installed installed = Install(spec);
+    ScopedEnvironment declined(L"VARN_SEAMED_RUNAS", L"declined");
+    RunResult run = RunUninstaller(L"--silent", SeamedExe());
+    EXPECT_EQ(run.exitCode, 1u);
+    const LineList lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 3u) << run.output;
+    EXPECT_EQ(lines[1], "(!) Restarting as administrator");
+    EXPECT_EQ(lines[2].rfind("<!> The restart with administrator rights did not start", 0), 0u) << lines[2];
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.installDir));
+}
+
+// Started from the install folder of an all-users install without the rights, the run restarts
+// elevated from there, never from a copy in the user's %TEMP% that the user's programs could
+// have replaced before the elevated restart ran it.
+TEST_F(Elevation, ARestartFromTheInstallFolderRunsTheProgramThereNotACopy)
+{
+    InstallSpec spec;
+    spec.scope = Scope::AllUsers;
+    spec.uninstallerFrom = SeamedExe();
+    Installed installed = Install(spec);
+    RunResult run = RunUninstaller(L"--silent", installed.uninstallerPath);
+    EXPECT_EQ(run.exitCode, 3u) << run.output;
+    EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Restarting as administrator"}));
+    EXPECT_EQ(Calls(), LineList{"runas|" + Platform::ToUtf8(installed.uninstallerPath) + "|--alluser --force --silent"});
+    EXPECT_FALSE(TempCopyLeft());
+    EXPECT_TRUE(RecordExists(installed.hive));
 }

@@ -4,9 +4,15 @@
 #include <windows.h>
 #include <shlobj.h>
 #include "Application.h"
+#include "DllSearch.h"
 #include "Errors.h"
 #include "MainUnit.h"
 #include "Varn.Windows.h"
+
+// As in the program's own entry: before anything else runs, every library comes from System32.
+namespace {
+[[gnu::constructor(101)]] void LibrariesFromSystem32Only() { Platform::LoadLibrariesFromSystem32Only(); }
+} // namespace
 
 namespace {
 BOOL WINAPI FailingOnce()

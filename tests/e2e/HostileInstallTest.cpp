@@ -85,7 +85,8 @@ TEST_F(EndToEnd, FoldersThatAreNotTheApplicationsAreNeverDeleted)
         EXPECT_TRUE(RecordExists(installed.hive));
         EXPECT_TRUE(PathExists(installed.dataDir));       // the refusal stops the whole step
         EXPECT_TRUE(PathExists(installed.exePath));
-        EXPECT_FALSE(PathExists(installed.desktopLink));  // step 1 ran
+        // The desktop shortcut leads to the program, which stays where it is.
+        EXPECT_TRUE(PathExists(installed.desktopLink));
         if (!canary.empty()) {
             EXPECT_TRUE(PathExists(canary));
             DeleteFileW(canary.c_str());
@@ -116,7 +117,10 @@ TEST_F(EndToEnd, AFileHeldOpenFailsTheRunAndIsNamed)
         << run.output;
     EXPECT_EQ(lines.back(), "<!> Error: an error occured");
     EXPECT_TRUE(PathExists(held));
-    EXPECT_FALSE(PathExists(installed.exePath));
+    // The record and the program's own files stay for a retry from the list of installed apps.
+    EXPECT_TRUE(PathExists(installed.exePath));
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_FALSE(PathExists(installed.installDir + L"\\readme.txt"));
     EXPECT_FALSE(PathExists(installed.dataDir));   // leftovers do not stop the rest
 }
 
@@ -172,9 +176,13 @@ TEST_F(EndToEnd, AnUncaughtErrorInASilentRunIsReportedOnTheConsole)
     EXPECT_EQ(direct.output, "");
 }
 
+// A run without administrator rights puts its copy into the user's %TEMP%; an elevated run never
+// does, so an old copy there is none of its business.
 TEST_F(EndToEnd, ATempCopyThatCannotBeReplacedEndsTheRunWithAnError)
 {
-    Installed installed = Install({});
+    InstallSpec spec;
+    spec.uninstallerFrom = SeamedExe();
+    Installed installed = Install(spec);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring copy = std::wstring(temp) + L"uninstaller_temp.exe";
@@ -190,4 +198,12 @@ TEST_F(EndToEnd, ATempCopyThatCannotBeReplacedEndsTheRunWithAnError)
     EXPECT_EQ(lines[0].rfind("<!> ", 0), 0u);
     EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.installDir));
+    // The elevated run does not look there.
+    HANDLE again = CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    RunResult elevated = RunUninstaller(L"--silent", UninstallerExe());
+    CloseHandle(again);
+    EXPECT_EQ(elevated.exitCode, 0u);
+    EXPECT_EQ(Lines(elevated.output), SilentSuccess);
+    DeleteFileW(copy.c_str());
 }

@@ -14,7 +14,6 @@ using namespace Fixture;
 using Platform::ToUtf8;
 
 namespace {
-const LineList SilentSuccess = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
 
 const std::wstring LogFolder = L"C:\\varn-e2e-logs";
 
@@ -130,7 +129,8 @@ TEST_F(HostileTrees, EntriesThatStayAreNamedInTheirPlainForm)
     handles.clear();
     EXPECT_EQ(run.exitCode, 1u);
     const LineList lines = Lines(run.output);
-    ASSERT_EQ(lines.size(), 3 + held.size()) << run.output;
+    ASSERT_EQ(lines.size(), 4 + held.size()) << run.output;
+    EXPECT_EQ(lines[lines.size() - 2], "<!> The install record is kept");
     EXPECT_EQ(lines.back(), "<!> Error: an error occured");
     const auto texts = LogTexts(ReadLog(log));
     for (const std::wstring& path : held) {
@@ -147,7 +147,10 @@ TEST_F(HostileTrees, EntriesThatStayAreNamedInTheirPlainForm)
         return t.rfind(summary, 0) == 0 && t.size() > count.size() && t.substr(t.size() - count.size()) == count;
     })) << Fixture::ReadWholeFile(log);
     EXPECT_EQ(texts.back(), "Exit code 1: not (completely) uninstalled");
-    EXPECT_FALSE(PathExists(installed.exePath));
+    // What is left keeps the record and the program's own files, for a retry once it is free.
+    EXPECT_TRUE(PathExists(installed.exePath));
+    EXPECT_TRUE(PathExists(installed.uninstallerPath));
+    EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_FALSE(PathExists(installed.dataDir));   // the leftovers stop nothing else
 }
 
@@ -186,10 +189,13 @@ TEST_F(HostileTrees, NoUsableTemporaryFolderStopsTheRunBeforeAnythingIsDeleted)
          "it lies inside the install folder"},
         {"a relative path", [](const Installed&) { return std::wstring(L"temp"); }, "it is not a full path"},
     };
+    // Only a run without administrator rights puts its copy into %TEMP%.
+    InstallSpec spec;
+    spec.uninstallerFrom = SeamedExe();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveEverything();
-        Installed installed = Install({});
+        Installed installed = Install(spec);
         const std::wstring temp = c.temp(installed);
         const std::wstring log = LogFile();
         RunResult run;
@@ -247,7 +253,7 @@ TEST_F(HostileTrees, NonAsciiNamesShowAsWrittenAtACommandPrompt)
         EXPECT_NE(std::find(rows.begin(), rows.end(), "<!> Could not delete " + QuotedUtf8(path)), rows.end())
             << ToUtf8(path) << "\n" << testing::PrintToString(rows);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "(!) Uninstall type: silent"), rows.end()) << testing::PrintToString(rows);
-    EXPECT_TRUE(WaitUntil([&] { return RecordExists(installed.hive) == false; }, 10000));
+    EXPECT_TRUE(RecordExists(installed.hive));
     for (const std::wstring& file : files) {
         if (file == held[0] || file == held[1]) continue;
         EXPECT_FALSE(PathExists(file)) << ToUtf8(file);

@@ -13,16 +13,9 @@ using namespace Fixture;
 using Platform::ToUtf8;
 
 namespace {
-const LineList SilentSuccess = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
 const std::wstring LogFolder = L"C:\\varn-e2e-logs";
 const std::wstring LogPath = LogFolder + L"\\run.log";
 
-std::wstring TempCopy()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"uninstaller_temp.exe";
-}
 
 std::wstring SeamedCallLog()
 {
@@ -83,6 +76,7 @@ TEST_F(LogFile, ALogTellsTheWholeRun)
         "Mode: silent; the data folder is removed; administrator rights: yes",
         "Step 1 (Prepare)",
         "Deleted the shortcut " + QuotedUtf8(installed.desktopLink),
+        "Removed the application registration",
         "Step 2 (Delete files)",
         "Deleted the install folder " + QuotedUtf8(installed.installDir) + ": 30 files and 14 folders deleted",
         "Deleted the data folder " + QuotedUtf8(installed.dataDir) + ": 4 files and 2 folders deleted",
@@ -106,11 +100,7 @@ TEST_F(LogFile, TheTemporaryCopyAppendsToTheSameFile)
     Installed installed = Install({});
     RunResult run = RunInLogFolder(L"--silent --log run.log", installed.uninstallerPath);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(run.output, "");
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto texts = Texts();
-        return !texts.empty() && texts.back() == "Exit code 0: uninstalled";
-    }, 30000)) << Fixture::ReadWholeFile(LogPath);
+    EXPECT_EQ(Lines(run.output), SilentSuccess);
     const std::vector<LogEntry> entries = ReadLog(LogPath);
     const unsigned long first = entries.front().pid;
     std::vector<std::string> firstRun, copy;
@@ -124,16 +114,29 @@ TEST_F(LogFile, TheTemporaryCopyAppendsToTheSameFile)
     ASSERT_FALSE(firstRun.empty());
     EXPECT_EQ(firstRun.front(), "Varn's Orbitune Uninstaller 1.0.0.0 started: " + QuotedUtf8(installed.uninstallerPath) +
                                     " --silent --log " + ToUtf8(LogPath));
-    EXPECT_EQ(firstRun.back(), "Exit code 0: handed over to the temporary copy " + QuotedUtf8(TempCopy()));
+    // The first run waits for the copy and ends with its outcome, after it. The copy of this
+    // elevated run lies in a fresh folder of its own.
     ASSERT_FALSE(copy.empty());
-    EXPECT_EQ(copy.front(), "Varn's Orbitune Uninstaller 1.0.0.0 started: " + QuotedUtf8(TempCopy()) +
-                                " --auto-delete --silent --log " + ToUtf8(LogPath));
+    const std::string started = "Varn's Orbitune Uninstaller 1.0.0.0 started: \"";
+    ASSERT_EQ(copy.front().rfind(started, 0), 0u) << copy.front();
+    const size_t end = copy.front().find('"', started.size());
+    ASSERT_NE(end, std::string::npos);
+    const std::string copyPath = copy.front().substr(started.size(), end - started.size());
+    EXPECT_TRUE(IsPrivateCopy(copyPath)) << copyPath;
+    EXPECT_EQ(copy.front().substr(end), "\" --auto-delete --silent --log " + ToUtf8(LogPath));
+    ASSERT_GE(firstRun.size(), 2u);
+    EXPECT_EQ(Platform::AsciiLower(Platform::FromUtf8(firstRun[firstRun.size() - 2])),
+              Platform::AsciiLower(Platform::FromUtf8("Handed over to the temporary copy \"" + copyPath + "\", waiting for its outcome")));
+    EXPECT_EQ(firstRun.back(), "Exit code 0: uninstalled (told by the temporary copy)");
+    EXPECT_EQ(entries.back().pid, first);
+    EXPECT_EQ(copy.back(), "Exit code 0: uninstalled");
+    // All but the first run's own file, which goes with the folder once that run has ended.
     EXPECT_NE(std::find(copy.begin(), copy.end(), "Deleted the install folder " + QuotedUtf8(installed.installDir) +
-                                                      ": 30 files and 14 folders deleted"),
+                                                      ": 29 files and 13 folders deleted"),
               copy.end());
-    EXPECT_FALSE(PathExists(installed.installDir));
-    EXPECT_FALSE(PathExists(Platform::ExtractFilePath(TempCopy()) + L"run.log"));
-    EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(installed.installDir); }, 30000));
+    EXPECT_FALSE(PathExists(Platform::ExtractFilePath(Platform::FromUtf8(copyPath)) + L"run.log"));
+    EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 60000));
 }
 
 // Every way out of the program writes its line, with the code the run ends with. The path is
@@ -238,8 +241,9 @@ TEST_F(LogFile, ALogInsideAFolderThatIsRemovedIsRefused)
     RunResult handedOver = RunUninstaller(L"--silent --log " + Quoted(inside), fromInside.uninstallerPath);
     EXPECT_EQ(handedOver.exitCode, 0u);
     EXPECT_EQ(Lines(handedOver.output),
-              LineList{"<!> No log is written, the file would lie inside the install folder, which the removal "
-                       "deletes: " + QuotedUtf8(inside)});
+              (LineList{"<!> No log is written, the file would lie inside the install folder, which the removal "
+                        "deletes: " + QuotedUtf8(inside),
+                        "", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"}));
     EXPECT_TRUE(WaitUntil([&] { return !RecordExists(fromInside.hive) && !PathExists(fromInside.installDir); }, 30000));
     EXPECT_FALSE(PathExists(inside));
     ExpectNeighboursUnchanged();

@@ -10,7 +10,9 @@
 using namespace Fixture;
 
 namespace {
-const LineList SilentSuccess = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
+const LineList NoFolderNamed = {"", "(!) Uninstall type: silent",
+                                "<!> The install record names no install folder; the application's files were not looked for",
+                                "<!> Error: an error occured"};
 
 void SetValue(HKEY hive, DWORD type, const void* data, DWORD size)
 {
@@ -24,12 +26,6 @@ void SetText(HKEY hive, const std::wstring& text, DWORD type = REG_SZ)
     SetValue(hive, type, text.c_str(), DWORD((text.size() + 1) * sizeof(wchar_t)));
 }
 
-std::wstring TempCopy()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"uninstaller_temp.exe";
-}
 
 std::wstring Env(const wchar_t* name)
 {
@@ -82,8 +78,8 @@ TEST_F(EndToEnd, AnInstallLocationThatIsNoTextNamesNoFolder)
     EXPECT_EQ(help.exitCode, 0u);
     EXPECT_EQ(Lines(help.output).front(), "Avalabile Parameters:");
     RunResult run = RunUninstaller(L"--silent");
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(Lines(run.output), SilentSuccess);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(Lines(run.output), NoFolderNamed);
     EXPECT_FALSE(RecordExists(installed.hive));
     EXPECT_FALSE(PathExists(installed.dataDir));
     EXPECT_TRUE(PathExists(installed.exePath));   // nothing names it
@@ -135,11 +131,11 @@ TEST_F(EndToEnd, ARunFromTheInstallFolderIsRecognisedHoweverTheRecordSpellsIt)
         SetText(installed.hive, location);
         RunResult run = RunUninstaller(L"--silent", c.exe(installed));
         EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_EQ(run.output, "");   // the copy's parent is not a console
+        EXPECT_EQ(Lines(run.output), SilentSuccess);   // the copy's lines, through the first run
         EXPECT_TRUE(WaitUntil([&] { return !RecordExists(installed.hive) && !PathExists(installed.installDir); }, 30000))
             << Platform::ToUtf8(location);
         EXPECT_FALSE(PathExists(installed.dataDir));
-        EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 15000));
+        EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 15000));
     }
 }
 
@@ -150,16 +146,19 @@ TEST_F(EndToEnd, AReadOnlyUninstallerRunsTwiceFromItsInstallFolder)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         RemoveEverything();
-        Installed installed = Install({});
+        // A standard user's run: its copy goes into %TEMP%, where an earlier one may be left.
+        InstallSpec spec;
+        spec.uninstallerFrom = SeamedExe();
+        Installed installed = Install(spec);
         ASSERT_TRUE(SetFileAttributesW(installed.uninstallerPath.c_str(), FILE_ATTRIBUTE_READONLY));
         if (run == 2) {
-            WriteFile(TempCopy(), "left read-only by an earlier run");
-            ASSERT_TRUE(SetFileAttributesW(TempCopy().c_str(), FILE_ATTRIBUTE_READONLY));
+            WriteFile(UserTempCopy(), "left read-only by an earlier run");
+            ASSERT_TRUE(SetFileAttributesW(UserTempCopy().c_str(), FILE_ATTRIBUTE_READONLY));
         }
         RunResult result = RunUninstaller(L"--silent", installed.uninstallerPath);
         EXPECT_EQ(result.exitCode, 0u) << result.output;
         EXPECT_TRUE(WaitUntil([&] { return !RecordExists(installed.hive) && !PathExists(installed.installDir); }, 30000));
-        EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 15000));
+        EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 15000));
     }
 }
 

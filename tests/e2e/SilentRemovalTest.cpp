@@ -6,7 +6,6 @@
 using namespace Fixture;
 
 namespace {
-const LineList SilentSuccess = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
 
 void ExpectAllGone(const Installed& installed)
 {
@@ -24,8 +23,8 @@ TEST_F(EndToEnd, PerUserSilentRemoval)
     EXPECT_EQ(Lines(run.output), SilentSuccess);
     ExpectAllGone(installed);
     EXPECT_FALSE(PathExists(installed.dataDir));
-    // The application keeps its registration and with it the Start-menu shortcut.
-    EXPECT_TRUE(PathExists(installed.programsLink));
+    // Its Start-menu shortcut leads into the folder that went: it goes too.
+    EXPECT_FALSE(PathExists(installed.programsLink));
 }
 
 TEST_F(EndToEnd, AllUsersSilentRemoval)
@@ -74,17 +73,42 @@ TEST_F(EndToEnd, KeepAppDataLeavesTheDataFolder)
     EXPECT_TRUE(PathExists(installed.dataDir));
 }
 
-TEST_F(EndToEnd, RecordWithoutInstallLocationRemovesWhatItKnows)
+// The record is removed with what it names, but the application's files may be anywhere: the
+// run says so and cannot end with success.
+TEST_F(EndToEnd, RecordWithoutInstallLocationRemovesWhatItKnowsAndSaysWhatItCannot)
 {
     InstallSpec spec;
     spec.writeInstallLocation = false;
     Installed installed = Install(spec);
     RunResult run = RunUninstaller(L"--silent");
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(Lines(run.output), SilentSuccess);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Uninstall type: silent",
+                                           "<!> The install record names no install folder; the application's files were not looked for",
+                                           "<!> Error: an error occured"}));
     EXPECT_FALSE(RecordExists(installed.hive));
     EXPECT_FALSE(PathExists(installed.dataDir));
     EXPECT_TRUE(PathExists(installed.installDir));   // nothing names it
+    // The desktop shortcut leads to a program that is still there.
+    EXPECT_TRUE(PathExists(installed.desktopLink));
+}
+
+// With APPDATA unset the data folder's path keeps its token: it names no folder, and the run
+// may not take that for a folder that is gone.
+TEST_F(EndToEnd, ADataFolderWithoutItsAppDataIsRefusedNotTakenForGone)
+{
+    Installed installed = Install({});
+    RunResult run;
+    {
+        ScopedEnvironment unset(L"APPDATA", nullptr);
+        run = RunUninstaller(L"--silent");
+    }
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Uninstall type: silent",
+                                           "<!> Not deleted, the path still holds a %-token: \"%APPDATA%\\Varnel Software\\Orbitune\"",
+                                           "<!> The install record is kept", "<!> Error: an error occured"}));
+    EXPECT_TRUE(PathExists(installed.dataDir));
+    EXPECT_FALSE(PathExists(installed.installDir));
+    EXPECT_TRUE(RecordExists(installed.hive));
 }
 
 TEST_F(EndToEnd, SilentRunStartedOutsideAConsoleWritesNothing)

@@ -6,6 +6,7 @@
 #include "Handles.h"
 #include "OrbituneFixture.h"
 #include "Strings.h"
+#include "TreeDeleteSupport.h"
 #include "Varn.Files.h"
 
 using namespace Varn::Files;
@@ -13,30 +14,7 @@ using Fixture::PathExists;
 using Fixture::WriteFile;
 using Platform::ToUtf8;
 
-namespace {
-
-// Every test works in a folder of its own: ctest runs the cases side by side.
-class DeleteFolderTreeTest : public ::testing::Test {
-protected:
-    std::wstring Base;
-
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        Base = std::wstring(temp) + L"VarnTreeDelete\\" +
-               Platform::FromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        Clean();
-    }
-    void TearDown() override { Clean(); }
-    void Clean()
-    {
-        if (PathExists(Base)) try { DeleteFolderTree(Base); } catch (const Platform::Exception&) {}
-    }
-    void Attr(const std::wstring& path, DWORD attributes) { ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)); }
-};
-
-} // namespace
+using DeleteFolderTreeTest = TreeDelete::TreeTest;
 
 TEST_F(DeleteFolderTreeTest, DeletesNestedTreeWithReadOnlyHiddenAndSystemEntries)
 {

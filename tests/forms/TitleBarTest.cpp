@@ -1,10 +1,12 @@
 // The platform's custom title bar on real windows under Wine and Xvfb, where nothing else draws
 // a caption: the client area over the caption, hit testing, the caption buttons with their
-// states and actions, painting, the title-bar panel; and the glass frame, the transparent
-// colour, the counted update lock and the form hooks the kit builds on.
+// states and actions and what a screen reader reads of them, painting, the title-bar panel; and
+// the glass frame, the transparent colour, the counted update lock and the form hooks the kit
+// builds on.
 #include <gtest/gtest.h>
-#include <windowsx.h>
+#include "Accessibility.h"
 #include "Application.h"
+#include "ControlsSupport.h"
 #include "DesktopInput.h"
 #include "Forms.h"
 #include "FormsSupport.h"
@@ -12,6 +14,8 @@
 #include "TestEnvironment.h"
 #include "TitleBar.h"
 #include "UpdateLock.h"
+// Last: its macros (SelectBitmap) take names the kit's headers use.
+#include <windowsx.h>
 
 using namespace Platform;
 using FormsTest::PumpIdle;
@@ -334,6 +338,93 @@ TEST(TitleBarButtons, HoverPressAndReleaseCloseTheWindowOnlyWhenReleasedOnTheBut
     EXPECT_EQ(closeEvents, 1);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     PointAway();
+}
+
+namespace {
+using ControlsTest::AccName;
+using ControlsTest::AccRole;
+using ControlsTest::AccState;
+VARIANT Id(long id) { return ControlsTest::ChildId(id); }
+} // namespace
+
+// The caption buttons the form draws are no windows: its client object tells of them after the
+// form's child windows (which it lists as the system's object would), push buttons named by the
+// title bar in their order, where they are, grey or hot as they show, and pressed by their
+// default action.
+TEST(TitleBarAccess, TheCaptionButtonsArePushButtonsThatAScreenReaderReadsAndPresses)
+{
+    TOwnedPtr<TProbeForm> form = MakeForm(TFormBorderStyle::Single, biSystemMenu | biMinimize);
+    auto* button = new TButton(form.get());
+    button->SetParent(form.get());
+    button->SetBounds(20, 60, 100, 30);
+    button->SetCaption(L"Plain");
+    ShowAndSettle(*form);
+    TTitleBar& bar = *form->CustomTitleBar();
+    ComPtr<IAccessible> object = ControlsTest::ObjectOf(form->Handle());
+    ASSERT_TRUE(object);
+    long count = 0;
+    ASSERT_EQ(object->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 3 + 1);
+    EXPECT_EQ(AccRole(object.Get(), CHILDID_SELF), ROLE_SYSTEM_CLIENT);
+    EXPECT_EQ(AccName(object.Get(), CHILDID_SELF), L"Title bar test");
+    const struct {
+        long id;
+        const wchar_t* name;
+        TCaptionButton button;
+        bool grey;
+    } buttons[] = {{2, L"Minimize", TCaptionButton::Minimize, false},
+                   {3, L"Maximize", TCaptionButton::Maximize, true},
+                   {4, L"Close", TCaptionButton::Close, false}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.id);
+        EXPECT_EQ(AccRole(object.Get(), b.id), ROLE_SYSTEM_PUSHBUTTON);
+        EXPECT_EQ(AccName(object.Get(), b.id), b.name);
+        EXPECT_EQ((AccState(object.Get(), b.id) & STATE_SYSTEM_UNAVAILABLE) != 0, b.grey);
+        long x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(object->accLocation(&x, &y, &w, &h, Id(b.id)), S_OK);
+        RECT expected = bar.ButtonRect(b.button);
+        MapWindowPoints(form->Handle(), nullptr, reinterpret_cast<POINT*>(&expected), 2);
+        EXPECT_EQ(x, expected.left);
+        EXPECT_EQ(y, expected.top);
+        EXPECT_EQ(x + w, expected.right);
+        EXPECT_EQ(y + h, expected.bottom);
+        VARIANT hit;
+        VariantInit(&hit);
+        ASSERT_EQ(object->accHitTest(x + w / 2, y + h / 2, &hit), S_OK);
+        EXPECT_EQ(hit.vt, VT_I4);
+        EXPECT_EQ(hit.lVal, b.id);
+    }
+    // The plain child, first, is the system's object of its window.
+    VARIANT child = Id(1);
+    ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(object->get_accChild(child, dispatch.Put()), S_OK);
+    ASSERT_TRUE(dispatch);
+    // Under the pointer the button is hot; its name follows the program's words.
+    PointAt(*form, Centre(bar.ButtonRect(TCaptionButton::Close)));
+    ASSERT_TRUE(PumpUntil([&] { return bar.HotButton() == TCaptionButton::Close; }, 2000));
+    EXPECT_NE(AccState(object.Get(), 4) & STATE_SYSTEM_HOTTRACKED, 0);
+    bar.SetButtonName(TCaptionButton::Close, L"Schließen");
+    EXPECT_EQ(AccName(object.Get(), 4), L"Schließen");
+    PointAway();
+    // The default action presses it: the window closes as by a click.
+    BSTR action = nullptr;
+    ASSERT_EQ(object->get_accDefaultAction(Id(4), &action), S_OK);
+    EXPECT_EQ(std::wstring(action), L"Press");
+    SysFreeString(action);
+    EXPECT_EQ(object->accDoDefaultAction(Id(3)), DISP_E_MEMBERNOTFOUND) << "the grey one does nothing";
+    ASSERT_EQ(object->accDoDefaultAction(Id(4)), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return form->Closes > 0; }, 2000));
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+}
+
+// Without the caption buttons of its own (no custom title bar) a form leaves its client object
+// to the system.
+TEST(TitleBarAccess, AFormThatDrawsNoCaptionButtonsKeepsTheSystemsObject)
+{
+    TOwnedPtr<TProbeForm> form = MakeForm(TFormBorderStyle::Single, biSystemMenu);
+    form->CustomTitleBar()->SetEnabled(false);
+    ShowAndSettle(*form);
+    EXPECT_EQ(SendMessageW(form->Handle(), WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT)), 0);
 }
 
 TEST(TitleBarButtons, MaximiseAndRestoreFromTheCaptionAndAGreyButtonDoesNothing)

@@ -198,3 +198,48 @@ TEST(Alignment, ChildrenKeepZOrderAndBringToFrontMovesTheWindow)
     EXPECT_EQ(form->Controls(0), a);
     EXPECT_EQ(GetWindow(form->Handle(), GW_CHILD), b->Handle());
 }
+
+// The widest a control may grow to where its parent places it: beside the other controls aligned
+// to a side (and their margins), up to the parent's right edge when not aligned, and its own
+// width when the alignment gives it one.
+TEST(Alignment, TheRoomForAWidthIsWhatTheParentLeavesBesideTheSides)
+{
+    struct Case {
+        const char* Name;
+        TAlign Align;
+        int Left;
+        bool OthersShown;
+        int Room;
+    };
+    // A 300 wide form; a left panel of 50 with margins of 5 on both sides, a right one of 60.
+    const Case cases[] = {
+        {"left, beside both", TAlign::Left, 0, true, 300 - 60 - 60 - 4},
+        {"right, beside both", TAlign::Right, 0, true, 300 - 60 - 60 - 4},
+        {"left, the others hidden", TAlign::Left, 0, false, 300 - 4},
+        {"not aligned, to the right edge", TAlign::None, 120, true, 300 - 120},
+        {"top: the alignment decides", TAlign::Top, 0, true, 0},
+        {"client: the alignment decides", TAlign::Client, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto form = HiddenForm(300, 100);
+        auto add = [&](TAlign align, int width) {
+            auto* p = new TPanel(form.get());
+            p->SetParent(form.get());
+            p->SetWidth(width);
+            p->SetAlign(align);
+            return p;
+        };
+        auto* left = add(TAlign::Left, 50);
+        left->SetAlignWithMargins(true);
+        left->Margins()->SetBounds(5, 0, 5, 0);
+        add(TAlign::Right, 60)->SetVisible(c.OthersShown);
+        left->SetVisible(c.OthersShown);
+        auto* tested = add(c.Align, 40);
+        tested->SetAlignWithMargins(true);
+        tested->Margins()->SetBounds(2, 0, 2, 0);
+        if (c.Align == TAlign::None) tested->SetLeft(c.Left);
+        const int expected = c.Align == TAlign::Top || c.Align == TAlign::Client ? tested->Width() : c.Room;
+        EXPECT_EQ(tested->WidthRoomInParent(), expected);
+    }
+}

@@ -141,6 +141,38 @@ TEST(Canvas, DrawsWithItsFontBrushAndPen)
     EXPECT_GT(s.cy, 8);
 }
 
+// Scaled, a font takes the smaller of two sizes it falls between, whichever its sign; exact
+// products stay what they are despite the error of the factor.
+TEST(Fonts, ScaledHeightsTakeTheSmallerSizeBetweenTwo)
+{
+    struct Case { double design, scale; int height; };
+    const Case cases[] = {
+        {21, 1.5, 31}, {-13, 1.5, -19}, {24, 1.5, 36}, {-16, 1.5, -24}, {22, 1.5, 33},
+        {21, 1.25, 26}, {21, 1.75, 36}, {-13, 2.0, -26}, {21, 1.0, 21}, {144 / 1.5, 1.5, 144}, {0, 1.5, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScaleFontHeight(c.design, c.scale), c.height) << c.design << " x " << c.scale;
+}
+
+// Tests see each text a canvas draws, with its rectangle and flags, and not what it only measures.
+TEST(Canvas, TheHookSeesEveryTextDrawnButNotTheMeasuring)
+{
+    TBitmap b(60, 20, TPixelFormat::pf24bit);
+    TCanvas& c = b.Canvas();
+    std::vector<std::wstring> seen;
+    CanvasHooks().TextDrawn = [&](TCanvas& canvas, const RECT& r, const std::wstring& text, UINT flags) {
+        EXPECT_EQ(&canvas, &c);
+        EXPECT_EQ(r.right, 60);
+        EXPECT_TRUE(flags & DT_SINGLELINE);
+        seen.push_back(text);
+    };
+    RECT r{0, 0, 60, 20};
+    c.TextRect(r, L"drawn", DT_SINGLELINE);
+    RECT measured{0, 0, 60, 20};
+    c.TextRect(measured, L"measured", DT_SINGLELINE | DT_CALCRECT);
+    CanvasHooks().TextDrawn = nullptr;
+    EXPECT_EQ(seen, std::vector<std::wstring>{L"drawn"});
+}
+
 TEST(GdiPlusFonts, MissingFacesFallBackToAUsableFont)
 {
     for (const wchar_t* face : {L"Segoe UI", L"No Such Face At All"}) {

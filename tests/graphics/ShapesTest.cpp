@@ -137,3 +137,67 @@ TEST(Borders, RoundedBordersAreEvenAndInsideTheRectangle)
     EXPECT_EQ(InkRun(*b, 35, r.top, 0, 1), InkRun(*b, 35, r.bottom - 1, 0, -1));
     EXPECT_EQ(InkRun(*b, r.left, 25, 1, 0), 2);
 }
+
+// What the shapes ask of GDI+ (Wine's GDI+ draws no anti-aliasing, so its pixels cannot show
+// it): anti-aliasing with pixel centres on whole coordinates and every shape moved half a pixel
+// up and left, every fill on the whole edges it was given and every pen's middle half its width
+// inside them. So a fill covers whole pixels, and a fill and the outline drawn around it share
+// one crisp edge, also through the layer.
+TEST(ShapeState, FillsCoverWholePixelsAndPensLieInsideTheSameEdges)
+{
+    using K = QNShapeCall::TKind;
+    struct Expected {
+        K kind;
+        float left, top, right, bottom, pen;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TCanvas&, bool)> draw;
+        std::vector<Expected> calls;
+    };
+    auto brush = ToAlphaColor(0x336699, 255).MakeBrush();
+    auto pen1 = ToAlphaColor(0x202020, 255).MakePen(1.0f);
+    auto pen2 = ToAlphaColor(0x202020, 255).MakePen(2.0f);
+    const Case cases[] = {
+        {"a filled rectangle", [](TCanvas& c, bool l) { FillRectAlpha(c, RECT{3, 4, 40, 20}, 0x336699, 200, l); },
+         {{K::Fill, 3, 4, 40, 20, 0}}},
+        {"a rounded rectangle filled and outlined",
+         [&](TCanvas& c, bool l) { DrawRoundRect(c, QNRoundRect(RECT{1, 1, 139, 34}, 12), brush.get(), pen1.get(), l); },
+         {{K::Fill, 1, 1, 139, 34, 0}, {K::Stroke, 1.5f, 1.5f, 138.5f, 33.5f, 1}}},
+        {"a rounded outline of two pixels",
+         [&](TCanvas& c, bool l) { DrawRoundRect(c, QNRoundRect(RECT{0, 0, 50, 30}, 8), nullptr, pen2.get(), l); },
+         {{K::Stroke, 1, 1, 49, 29, 2}}},
+        {"an ellipse filled and outlined",
+         [&](TCanvas& c, bool l) { DrawEllipse(c, RECT{2, 2, 22, 22}, brush.get(), pen2.get(), l); },
+         {{K::Fill, 2, 2, 22, 22, 0}, {K::Stroke, 3, 3, 21, 21, 2}}},
+        {"a border of three pixels", [](TCanvas& c, bool l) { DrawBorder(c, RECT{0, 0, 50, 20}, 0x202020, 3, 0, l); },
+         {{K::Stroke, 1.5f, 1.5f, 48.5f, 18.5f, 3}}},
+        {"a rounded border of two pixels",
+         [](TCanvas& c, bool l) { DrawBorder(c, RECT{0, 0, 50, 20}, 0x202020, 2, 5, l); },
+         {{K::Stroke, 1, 1, 49, 19, 2}}},
+    };
+    for (const Case& c : cases)
+        for (bool layered : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (layered ? ", layered" : ", direct"));
+            std::vector<QNShapeCall> calls;
+            GraphicsHooks().ShapeDrawn = [&](const QNShapeCall& call) { calls.push_back(call); };
+            auto b = Surface(150, 40);
+            c.draw(b->Canvas(), layered);
+            GraphicsHooks().ShapeDrawn = nullptr;
+            ASSERT_EQ(calls.size(), c.calls.size());
+            for (size_t i = 0; i < calls.size(); ++i) {
+                const QNShapeCall& got = calls[i];
+                const Expected& want = c.calls[i];
+                EXPECT_EQ(got.SmoothingMode, int(Gdiplus::SmoothingModeHighQuality)) << i;
+                EXPECT_EQ(got.PixelOffsetMode, int(Gdiplus::PixelOffsetModeNone)) << i;
+                EXPECT_FLOAT_EQ(got.ShiftX, -0.5f) << i;
+                EXPECT_FLOAT_EQ(got.ShiftY, -0.5f) << i;
+                EXPECT_EQ(got.Kind, want.kind) << i;
+                EXPECT_FLOAT_EQ(got.Left, want.left) << i;
+                EXPECT_FLOAT_EQ(got.Top, want.top) << i;
+                EXPECT_FLOAT_EQ(got.Right, want.right) << i;
+                EXPECT_FLOAT_EQ(got.Bottom, want.bottom) << i;
+                EXPECT_FLOAT_EQ(got.PenWidth, want.pen) << i;
+            }
+        }
+}

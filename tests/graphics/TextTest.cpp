@@ -55,8 +55,11 @@ TEST(WrapText, LinesBreakAtBlanksAndLineBreaks)
     const int helloWidth = canvas.TextWidth(L"Hello ");
     struct Case { std::wstring text; int width; Lines lines; };
     const Case cases[] = {
-        // Narrower than each word: an empty first line, then one word a line.
-        {L"Hello world", 5, {L"", L"Hello ", L"world"}},
+        // Narrower than each word: one word a line, the first on the first line (never after
+        // an empty one).
+        {L"Hello world", 5, {L"Hello ", L"world"}},
+        {L"Deinstallieren", 5, {L"Deinstallieren"}},
+        {L"a Deinstallieren b", helloWidth, {L"a ", L"Deinstallieren ", L"b"}},
         {L"Hello world", 400, {L"Hello world"}},
         {L"Hello world", helloWidth + 2, {L"Hello ", L"world"}},
         {L"a\r\nb", 400, {L"a", L"", L"b"}},   // CR LF is two breaks
@@ -85,6 +88,8 @@ TEST(WrapText, ChineseAndJapaneseBreakBetweenCharacters)
         {L"\u30A2\u30F3\u3002", two + 1, {L"\u30A2", L"\u30F3\u3002"}},
         {L"\u300C\u30A2\u30F3", two + 1, {L"\u300C\u30A2", L"\u30F3"}},
         {L"Varn \u30A2\u30F3", 400, {L"Varn \u30A2\u30F3"}},
+        // Latin brackets around Japanese: never a line that ends with the opening one.
+        {L"[\u30A2\u30F3]", two + 1, {L"[\u30A2", L"\u30F3]"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WrapTextLines(canvas, c.text, RECT{0, 0, c.width, 50}), c.lines)
@@ -133,6 +138,81 @@ TEST(TextRect, MeasureCoversExactlyTheLinesThatAreDrawn)
     // Nothing to measure: the padded rectangle.
     auto b = TextSurface(10, 10);
     EXPECT_EQ(MeasureTextRect(b->Canvas(), RECT{0, 0, 50, 50}, L"", {F::WordWrap}, 3), (RECT{3, 3, 47, 47}));
+}
+
+namespace {
+// What DrawTextRect gives the canvas, line by line.
+struct DrawnLine {
+    std::wstring Text;
+    RECT Rect;
+    UINT Flags;
+};
+std::vector<DrawnLine> DrawnLines(TCanvas& canvas, const RECT& box, const std::wstring& text, Quen::Types::QNTextFlags flags)
+{
+    std::vector<DrawnLine> lines;
+    Platform::CanvasHooks().TextDrawn = [&](TCanvas&, const RECT& r, const std::wstring& t, UINT f) {
+        lines.push_back(DrawnLine{t, r, f});
+    };
+    DrawTextRect(canvas, box, text, flags);
+    Platform::CanvasHooks().TextDrawn = nullptr;
+    return lines;
+}
+} // namespace
+
+// Where the text has no room, no line is cut: a word wider than its line stays on the first
+// line and ends with an ellipsis; lines below the room are left out, the last one shown ending
+// with an ellipsis; with NoClip the lines may leave the rectangle but not the surface.
+TEST(TextRect, WhatHasNoRoomEndsWithAnEllipsisAndNoLineIsCut)
+{
+    auto b = TextSurface(300, 60);
+    TCanvas& canvas = b->Canvas();
+    const int line = GetLineHeight(canvas, L"Hello");
+    // "Hello" is wider than "Hell": two lines of a rectangle as wide as the first.
+    const int hello = canvas.TextWidth(L"Hello");
+    struct Case {
+        const char* name;
+        std::wstring text;
+        RECT box;
+        Quen::Types::QNTextFlags flags;
+        std::vector<std::wstring> lines;   // as drawn
+        std::vector<bool> ellipsis;        // DT_END_ELLIPSIS on each
+    };
+    const Case cases[] = {
+        {"a word wider than its line", L"Deinstallieren", RECT{0, 0, hello, 3 * line}, {F::WordWrap}, {L"Deinstallieren"}, {true}},
+        {"the word fits", L"Hello", RECT{0, 0, hello, 3 * line}, {F::WordWrap}, {L"Hello"}, {false}},
+        {"two lines in the room of one", L"Hello Hell", RECT{0, 0, hello + 2, line + 3},
+         {F::WordWrap, F::VerticalCenter}, {L"Hello Hell"}, {true}},
+        {"two lines with room for both", L"Hello Hell", RECT{0, 0, hello + 2, 2 * line},
+         {F::WordWrap, F::VerticalCenter}, {L"Hello ", L"Hell"}, {false, false}},
+        {"short lines after a break", L"a\nb", RECT{0, 0, hello, line}, {F::WordWrap}, {L"a\u2026"}, {false}},
+        // NoClip: out of the rectangle, within the surface (60 high).
+        {"no clip within the surface", L"Hello Hell", RECT{0, 0, hello + 2, line}, {F::WordWrap, F::NoClip},
+         {L"Hello ", L"Hell"}, {false, false}},
+        {"no clip past the surface", L"Hello Hell", RECT{0, 60 - line - 1, hello + 2, 60}, {F::WordWrap, F::NoClip},
+         {L"Hello Hell"}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawn = DrawnLines(canvas, c.box, c.text, c.flags);
+        ASSERT_EQ(drawn.size(), c.lines.size());
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(drawn[i].Text, c.lines[i]);
+            EXPECT_EQ((drawn[i].Flags & DT_END_ELLIPSIS) != 0, c.ellipsis[i]) << i;
+            // Whole lines only, each as high as it is.
+            EXPECT_EQ(drawn[i].Rect.bottom - drawn[i].Rect.top, GetLineHeight(canvas, drawn[i].Text)) << i;
+            EXPECT_GE(drawn[i].Rect.top, 0) << i;
+            EXPECT_LE(drawn[i].Rect.bottom, 60) << i;
+        }
+        // What is left of a text in a clipping rectangle stays in it, aligned as asked.
+        if (!c.flags.Contains(F::NoClip) && c.flags.Contains(F::VerticalCenter)) {
+            const int free = int(c.box.bottom - c.box.top) - int(drawn.size()) * line;
+            EXPECT_NEAR(drawn.front().Rect.top - c.box.top, free / 2.0, 1);
+        }
+    }
+    // The measure reports the lines the drawing keeps in a rectangle, and every line with NoClip.
+    EXPECT_EQ(MeasureTextRect(canvas, RECT{0, 0, hello + 2, line + 3}, L"Hello Hell", {F::WordWrap}).bottom, line);
+    EXPECT_EQ(MeasureTextRect(canvas, RECT{0, 0, hello + 2, line + 3}, L"Hello Hell", {F::WordWrap, F::NoClip}).bottom,
+              2 * line);
 }
 
 TEST(TextRect, SingleLinesAlignAndTrim)

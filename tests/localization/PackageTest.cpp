@@ -59,7 +59,7 @@ TEST_F(Package, EveryLanguageHoldsTheEnglishKeysInOrder)
 {
     for (const wchar_t* page : {L"DIALOGS", L"mainui"}) {
         const auto english = Page(L"en", page);
-        ASSERT_EQ(english.size(), std::wstring(page) == L"DIALOGS" ? 15u : 20u);
+        ASSERT_EQ(english.size(), std::wstring(page) == L"DIALOGS" ? 16u : 20u);
         for (const auto& code : Codes) {
             SCOPED_TRACE(Platform::ToUtf8(code + L"/" + page));
             const auto table = Page(code, page);
@@ -86,6 +86,8 @@ TEST_F(Package, EnglishTextsAreTheProgramsOwn)
         {L"button_abort", L"Abort"}, {L"button_retry", L"Retry"}, {L"button_ignore", L"Ignore"},
         {L"button_all", L"All"}, {L"button_no_to_all", L"No to All"}, {L"button_yes_to_all", L"Yes to All"},
         {L"button_help", L"Help"}, {L"button_close", L"Close"},
+        // The program's own: what a second removal started while one runs says.
+        {L"another_removal_text", L"Another removal of %s is running"},
     };
     const std::vector<std::pair<std::wstring, std::wstring>> mainui = {
         {L"caption", L"%s Uninstaller"}, {L"btn_next", L"Next"}, {L"btn_close", L"Close"},

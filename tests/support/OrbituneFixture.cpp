@@ -88,36 +88,6 @@ void SetAttributes(const std::wstring& path, DWORD attributes)
     if (!SetFileAttributesW(LongName(path).c_str(), attributes)) Fail(L"Cannot set attributes of " + path);
 }
 
-// With an ID, the link carries it as PKEY_AppUserModel_ID, as a registered application's does
-// (Wine's property store keeps nothing; the file is the same either way there).
-void MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& appModelID = {})
-{
-    ComScope com;
-    ComPtr<IShellLinkW> link;
-    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid());
-    if (FAILED(hr)) Fail(L"Cannot create a shell link object", DWORD(hr));
-    link->SetPath(target.c_str());
-    link->SetWorkingDirectory(ExcludeTrailingBackslash(ExtractFilePath(target)).c_str());
-    link->SetDescription(AppName);
-    link->SetIconLocation(target.c_str(), 0);
-    if (!appModelID.empty()) {
-        static const PROPERTYKEY AppUserModelIDKey = {
-            {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
-        ComPtr<IPropertyStore> store = link.As<IPropertyStore>();
-        PROPVARIANT value;
-        if (!store || FAILED(InitPropVariantFromString(appModelID.c_str(), &value)))
-            Fail(L"Cannot set the ID of " + linkPath, DWORD(E_NOINTERFACE));
-        hr = store->SetValue(AppUserModelIDKey, value);
-        PropVariantClear(&value);
-        if (SUCCEEDED(hr)) hr = store->Commit();
-        if (FAILED(hr)) Fail(L"Cannot set the ID of " + linkPath, DWORD(hr));
-    }
-    ComPtr<IPersistFile> file = link.As<IPersistFile>();
-    if (!file) Fail(L"The shell link has no IPersistFile", DWORD(E_NOINTERFACE));
-    hr = file->Save(linkPath.c_str(), TRUE);
-    if (FAILED(hr)) Fail(L"Cannot save " + linkPath, DWORD(hr));
-}
-
 // The nested tree of the install folder: three levels below it, with protected entries.
 struct TreeFile { const wchar_t* path; DWORD attributes; };
 const TreeFile InstallTree[] = {
@@ -394,6 +364,37 @@ std::wstring CmdExe()
 
 } // namespace
 
+// With an ID, the link carries it as PKEY_AppUserModel_ID, as a registered application's does
+// (Wine's property store keeps nothing; the file is the same either way there).
+void MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& appModelID)
+{
+    ComScope com;
+    ComPtr<IShellLinkW> link;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid());
+    if (FAILED(hr)) Fail(L"Cannot create a shell link object", DWORD(hr));
+    link->SetPath(target.c_str());
+    link->SetWorkingDirectory(ExcludeTrailingBackslash(ExtractFilePath(target)).c_str());
+    link->SetDescription(AppName);
+    link->SetIconLocation(target.c_str(), 0);
+    if (!appModelID.empty()) {
+        static const PROPERTYKEY AppUserModelIDKey = {
+            {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+        ComPtr<IPropertyStore> store = link.As<IPropertyStore>();
+        PROPVARIANT value;
+        if (!store || FAILED(InitPropVariantFromString(appModelID.c_str(), &value)))
+            Fail(L"Cannot set the ID of " + linkPath, DWORD(E_NOINTERFACE));
+        hr = store->SetValue(AppUserModelIDKey, value);
+        PropVariantClear(&value);
+        if (SUCCEEDED(hr)) hr = store->Commit();
+        if (FAILED(hr)) Fail(L"Cannot set the ID of " + linkPath, DWORD(hr));
+    }
+    ComPtr<IPersistFile> file = link.As<IPersistFile>();
+    if (!file) Fail(L"The shell link has no IPersistFile", DWORD(E_NOINTERFACE));
+    hr = file->Save(linkPath.c_str(), TRUE);
+    if (FAILED(hr)) Fail(L"Cannot save " + linkPath, DWORD(hr));
+}
+
+
 std::wstring BinDir()
 {
     std::wstring path(MAX_PATH, L'\0');
@@ -555,7 +556,14 @@ void RemoveEverything()
         MadeFolders().clear();
         MadeNeighbours().clear();
     }
-    for (const std::wstring& folder : folders) RemoveFolder(folder);
+    for (const std::wstring& folder : folders) {
+        // A test may have left a link in a folder's place.
+        unsigned long error = 0;
+        if (Varn::Files::IsLink(folder)) Varn::Files::RemoveLink(folder, error);
+        RemoveFolder(folder);
+    }
+    if (unsigned long error = 0; Varn::Files::IsLink(Env(L"APPDATA") + L"\\Varnel Software"))
+        Varn::Files::RemoveLink(Env(L"APPDATA") + L"\\Varnel Software", error);
     RemoveDirectoryW((Env(L"APPDATA") + L"\\Varnel Software").c_str());   // only when empty
     for (Scope scope : {Scope::ThisUser, Scope::AllUsers}) {
         RemoveFile(DesktopFolder(scope) + L"\\" + LinkName);
@@ -565,6 +573,18 @@ void RemoveEverything()
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteKeyW(hive, RegistrationKeyPath().c_str());
     RemoveFile(NotificationIconFile());
     RemoveFile(IncludeTrailingBackslash(Env(L"TEMP")) + L"uninstaller_temp.exe");
+    // The folders of elevated runs' copies, in the system's temporary folder.
+    const std::wstring systemTemp = IncludeTrailingBackslash(Env(L"SystemRoot")) + L"Temp\\";
+    WIN32_FIND_DATAW data;
+    FindHandle find(FindFirstFileW((systemTemp + L"varn-orbitune-*").c_str(), &data));
+    if (find) {
+        std::vector<std::wstring> copies;
+        do {
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) copies.push_back(systemTemp + data.cFileName);
+        } while (FindNextFileW(find.Get(), &data));
+        find.Reset();
+        for (const std::wstring& copy : copies) RemoveFolder(copy);
+    }
 }
 
 bool RecordExists(HKEY hive)

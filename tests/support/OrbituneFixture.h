@@ -57,7 +57,8 @@ Installed Install(const InstallSpec& spec);
 std::vector<std::wstring> ChangedNeighbours();
 // Ends running Orbitune.exe stand-ins, deletes both records, both default install folders (and any
 // other folder Install made in this process), the data folder, the links of both scopes, the
-// registration keys of both hives, the notification icon and %TEMP%\uninstaller_temp.exe,
+// registration keys of both hives, the notification icon, %TEMP%\uninstaller_temp.exe and the
+// folders of elevated runs' copies (%SystemRoot%\Temp\varn-orbitune-*),
 // retrying a few seconds while something is still in use.
 void RemoveEverything();
 bool RecordExists(HKEY hive);
@@ -97,6 +98,9 @@ bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target);
 // target need not exist: a dangling link is not even listed by Windows calls. Returns true once
 // the link exists (seen from the Unix side through Wine's name of it).
 bool MakeFileLink(const std::wstring& link, const std::wstring& target);
+// Saves a shell link at linkPath that leads to target; with an ID it carries it as the
+// application's registration does. Raises std::runtime_error when it cannot.
+void MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& appModelID = {});
 // Writes a small file (and its folders); raises std::runtime_error when it cannot.
 void WriteFile(const std::wstring& path, const std::string& content);
 // The "\\?\" form of a plain full drive path ("C:\\..." without "/", "." or ".." parts), other paths

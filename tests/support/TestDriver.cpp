@@ -80,7 +80,7 @@ std::wstring Hex(const void* handle)
 
 std::wstring Describe(const By& by)
 {
-    std::wstring what = by.role ? RoleText(by.role) : L"object";
+    std::wstring what = (by.control ? L"control, " : L"") + (by.role ? RoleText(by.role) : std::wstring(L"object"));
     if (by.name.empty()) return what;
     switch (by.how) {
     case Text::Exact: return what + L" named \"" + by.name + L"\"";
@@ -99,6 +99,7 @@ bool Hidden(const Element& element)
 bool MatchesBy(const Element& element, const By& by)
 {
     // Each property is a call into the target: the name is asked for only when the role fits.
+    if (by.control && element.ChildId() != CHILDID_SELF) return false;
     const long role = by.role ? element.Role() : 0;
     return role == by.role && by.Matches(role, by.name.empty() ? std::wstring() : element.Name());
 }

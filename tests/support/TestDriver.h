@@ -76,16 +76,20 @@ enum class Input { Real, Posted };
 enum class Text { Exact, Prefix, Contains };
 bool Matches(const std::wstring& actual, const std::wstring& wanted, Text how);
 
-// What to find: a name (empty: any), a role (0: any).
+// What to find: a name (empty: any), a role (0: any); with control, only an object of its own
+// (a control), not a simple element of another object (a form's caption button, a list item).
 struct By {
     std::wstring name;
     long role = 0;
     Text how = Text::Exact;
+    bool control = false;
 
     static By Name(std::wstring name, long role = 0) { return {std::move(name), role, Text::Exact}; }
     static By Prefix(std::wstring name, long role = 0) { return {std::move(name), role, Text::Prefix}; }
     static By Containing(std::wstring name, long role = 0) { return {std::move(name), role, Text::Contains}; }
     static By Role(long role) { return {{}, role, Text::Exact}; }
+    // A control of that name: a page's Close button, and not the title bar's of the same name.
+    static By Control(std::wstring name, long role = 0) { return {std::move(name), role, Text::Exact, true}; }
 
     bool Matches(long actualRole, const std::wstring& actualName) const
     {

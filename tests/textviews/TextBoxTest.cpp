@@ -183,6 +183,44 @@ TEST_F(TextViews, AWrappedLabelInAnAlignedLayoutTakesTheHeightOfItsLinesAndTheNe
     EXPECT_EQ(next->Top(), taller);
 }
 
+// A label of one line that does not size itself widens for a longer text as far as its row
+// leaves room beside the other labels, and takes its given width back for a shorter one.
+TEST_F(TextViews, AutoWidthWidensALabelForItsTextWithinItsRow)
+{
+    auto form = ShownForm(500, 100);
+    auto* row = new Quen::Layouts::QNLayout(form.get());
+    row->SetBounds(0, 0, 400, 23);
+    row->SetParent(form.get());
+    std::vector<QNTextBox*> labels;
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QNTextBox(form.get());
+        label->SetAutoSize(false);
+        label->SetBounds(0, 0, 90, 23);
+        label->SetText(L"Step");
+        label->SetAutoWidth(true);
+        label->SetParent(row);
+        label->SetAlign(TAlign::Left);
+        labels.push_back(label);
+    }
+    auto width = [&](const std::wstring& text) {
+        Measure m(*labels[0]->TextFont());
+        return m.Canvas.TextWidth(text);
+    };
+    const std::wstring longer = L"Supprimer les fichiers";
+    ASSERT_GT(width(longer), 90);
+    labels[1]->SetText(longer);
+    EXPECT_EQ(labels[1]->Width(), width(longer));
+    EXPECT_EQ(labels[2]->Left(), 90 + width(longer));
+    // No more than the row leaves beside the others.
+    labels[2]->SetText(longer + L" " + longer);
+    EXPECT_EQ(labels[2]->Width(), 400 - 90 - width(longer));
+    labels[1]->SetText(L"Step");
+    EXPECT_EQ(labels[1]->Width(), 90);
+    // A label that sizes itself is left to its own size.
+    labels[0]->SetAutoSize(true);
+    EXPECT_EQ(labels[0]->Width(), width(L"Step"));
+}
+
 TEST_F(TextViews, TextBoxSettersRedrawOnlyForChangesAndTheMouseRedrawsNothing)
 {
     auto form = ShownForm(300, 120);

@@ -3,6 +3,7 @@
 // then the exit code and what is left on disk and in the registry.
 #include <windows.h>
 #include <optional>
+#include "DisplaySettings.h"
 #include "E2ESupport.h"
 #include "Errors.h"
 #include "Handles.h"
@@ -16,12 +17,6 @@ const std::wstring Title = L"Varn's Orbitune Uninstaller";
 constexpr DWORD kWindowTimeout = 30000;
 constexpr DWORD kRemovalTimeout = 60000;
 
-std::wstring TempCopy()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"uninstaller_temp.exe";
-}
 
 // The program as Explorer starts it: no console, this test as its parent.
 Driver::App Open(const std::wstring& args, const std::wstring& exe = UninstallerExe())
@@ -32,20 +27,25 @@ Driver::App Open(const std::wstring& args, const std::wstring& exe = Uninstaller
 }
 
 // Started from the install folder, the program hands over to its copy in the temporary folder,
-// which shows the window.
-Driver::App OpenFromInstallFolder(const Installed& installed)
+// which shows the window; the first run waits for the copy and ends with its outcome.
+struct HandedOver {
+    Driver::App first;
+    Driver::App copy;
+};
+
+HandedOver OpenFromInstallFolder(const Installed& installed)
 {
     Driver::App first = Driver::App::Start(installed.uninstallerPath, L"--language en");
-    EXPECT_EQ(first.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
     Driver::App copy = Driver::App::Attach(L"uninstaller_temp.exe", kWindowTimeout);
     copy.WaitWindow(Title, kWindowTimeout);
-    return copy;
+    return {std::move(first), std::move(copy)};
 }
 
-// The result pages end with their Close button, which takes clicks once the page has slid in.
+// The result pages end with their Close button, which takes clicks once the page has slid in
+// (the title bar's Close of the same name is there all along: the page's is the control).
 Driver::Element WaitForResult(const Driver::App& app)
 {
-    Driver::Element close = app.Find(By::Name(L"Close", ROLE_SYSTEM_PUSHBUTTON), kRemovalTimeout);
+    Driver::Element close = app.Find(By::Control(L"Close", ROLE_SYSTEM_PUSHBUTTON), kRemovalTimeout);
     EXPECT_TRUE(close.WaitState(STATE_SYSTEM_UNAVAILABLE, false)) << app.Tree();
     return close;
 }
@@ -74,7 +74,8 @@ using Wizard = EndToEnd;
 TEST_F(Wizard, FromTheInstallFolderWelcomeUninstallSuccessClose)
 {
     Installed installed = Install({});
-    Driver::App app = OpenFromInstallFolder(installed);
+    HandedOver run = OpenFromInstallFolder(installed);
+    Driver::App& app = run.copy;
 
     app.Find(L"Welcome to the Varn's Orbitune uninstaller", ROLE_SYSTEM_STATICTEXT);
     Driver::Element box = app.Find(L"Remove program settings and data", ROLE_SYSTEM_CHECKBUTTON);
@@ -96,9 +97,13 @@ TEST_F(Wizard, FromTheInstallFolderWelcomeUninstallSuccessClose)
     EXPECT_FALSE(app.FindNow(By::Name(L"Language", ROLE_SYSTEM_PUSHBUTTON)).Valid());
     close.Click();
     EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+    // The run the person started ends with the outcome of the removal, once it is known.
+    EXPECT_EQ(run.first.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+    EXPECT_FALSE(RecordExists(installed.hive));
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(installed.installDir); }, 30000));
     ExpectRemoved(installed, false);
     // The copy deletes itself a few seconds after it ended.
-    EXPECT_TRUE(WaitUntil([] { return !PathExists(TempCopy()); }, 20000));
+    EXPECT_TRUE(WaitUntil([] { return !TempCopyLeft(); }, 20000));
 }
 
 TEST_F(Wizard, UntickedDataBoxKeepsTheDataByMouseAndByKeyboardAlone)
@@ -130,12 +135,19 @@ TEST_F(Wizard, UntickedDataBoxKeepsTheDataByMouseAndByKeyboardAlone)
 
 TEST_F(Wizard, ClosedOnWelcomeRemovesNothingAndEndsWithOne)
 {
+    enum class How { Message, AltF4, CloseButton, CloseButtonClick };
     struct Case {
-        bool altF4;
+        How how;
         bool autoDelete;
-    } cases[] = {{false, false}, {true, true}};
+        const char* name;
+    } cases[] = {{How::Message, false, "WM_CLOSE"},
+                 {How::AltF4, true, "Alt+F4, --auto-delete"},
+                 // The title bar's Close, drawn by the window: a screen reader finds and presses it
+                 // as a push button, and a click closes as well.
+                 {How::CloseButton, false, "the title bar's Close by its default action"},
+                 {How::CloseButtonClick, false, "the title bar's Close by a click"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.altF4 ? "Alt+F4, --auto-delete" : "WM_CLOSE");
+        SCOPED_TRACE(c.name);
         RemoveEverything();
         Installed installed = Install({});
         // A copy of the program of its own, which --auto-delete removes.
@@ -145,8 +157,12 @@ TEST_F(Wizard, ClosedOnWelcomeRemovesNothingAndEndsWithOne)
         const std::wstring log = installed.neighbourDir + L" Copy\\run.log";
         Driver::App app = Open((c.autoDelete ? L"--auto-delete --log " : L"--log ") + Quoted(log), exe);
         app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON);
-        if (c.altF4) app.Keys({VK_MENU, VK_F4});
-        else app.Close();
+        switch (c.how) {
+        case How::Message: app.Close(); break;
+        case How::AltF4: app.Keys({VK_MENU, VK_F4}); break;
+        case How::CloseButton: app.Find(L"Close", ROLE_SYSTEM_PUSHBUTTON).DoDefaultAction(); break;
+        case How::CloseButtonClick: app.Find(L"Close", ROLE_SYSTEM_PUSHBUTTON).Click(); break;
+        }
         EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
         ExpectUntouched(installed);
         const std::vector<std::string> texts = LogTexts(ReadLog(log));
@@ -194,6 +210,9 @@ TEST_F(Wizard, AFileHeldOpenEndsOnTheErrorPageWithOne)
     close.Click();
     EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
     EXPECT_TRUE(PathExists(held));
+    // The entry stays in the list of installed apps, with the program files that run it.
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.uninstallerPath));
 }
 
 // A shortcut that cannot be deleted fails step 1: the error is reported, the ticks wait while the
@@ -218,8 +237,9 @@ TEST_F(Wizard, AFailedStep1IsReportedAndTheRunGoesOnToTheErrorPage)
     app.Find(By::Prefix(L"The uninstallation process has failed", ROLE_SYSTEM_STATICTEXT));
     close.Click();
     EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
-    EXPECT_FALSE(PathExists(installed.installDir));
-    EXPECT_FALSE(RecordExists(installed.hive));
+    // What stays (the shortcut) keeps the record, so the removal can be run again.
+    EXPECT_FALSE(PathExists(installed.installDir + L"\\readme.txt"));
+    EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.desktopLink));
 }
 
@@ -319,30 +339,7 @@ TEST_F(Wizard, ParametersThatAreNoModeOptionOpenTheWizard)
 }
 
 namespace {
-// Runs the programs started in its scope at another system DPI (read by each new process).
-class ScopedLogPixels {
-public:
-    explicit ScopedLogPixels(DWORD dpi)
-    {
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &FKey, nullptr);
-        DWORD size = sizeof FOld;
-        FHadOld = RegQueryValueExW(FKey, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&FOld), &size) == ERROR_SUCCESS;
-        RegSetValueExW(FKey, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
-    }
-    ~ScopedLogPixels()
-    {
-        if (FHadOld) RegSetValueExW(FKey, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&FOld), sizeof FOld);
-        else RegDeleteValueW(FKey, L"LogPixels");
-        RegCloseKey(FKey);
-    }
-    ScopedLogPixels(const ScopedLogPixels&) = delete;
-    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
-
-private:
-    HKEY FKey = nullptr;
-    DWORD FOld = 96;
-    bool FHadOld = false;
-};
+using TestSupport::ScopedLogPixels;
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 bool Inside(const RECT& inner, const RECT& outer)
@@ -394,4 +391,103 @@ TEST_F(Wizard, At150PercentEverythingIsOneAndAHalfTimesItsSizeAndClicksStillLand
     WaitForResult(app).Click();
     EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
     ExpectRemoved(installed, false);
+}
+
+namespace {
+}
+
+TEST_F(Wizard, ASecondWizardBringsTheRunningRemovalsWindowBackAndEndsWithOne)
+{
+    Installed installed = Install({});
+    Driver::App first = Open(L"");
+    const HWND window = first.Window();
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(Driver::WaitFor([&] { return IsIconic(window) != FALSE; }));
+    Driver::App second = Driver::App::Start(UninstallerExe(), L"--language en");
+    EXPECT_EQ(second.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
+    EXPECT_TRUE(Driver::WaitFor([&] { return !IsIconic(window) && GetForegroundWindow() == window; }))
+        << "iconic " << IsIconic(window) << ", foreground " << GetForegroundWindow();
+    ExpectUntouched(installed);
+    first.Close();
+    EXPECT_EQ(first.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
+}
+
+TEST_F(Wizard, AWorkerThatCannotStartEndsOnTheErrorPageWithTheRecordKept)
+{
+    Installed installed = Install({});
+    ScopedEnvironment faults(L"VARN_TEST_FAULTS", L"no-worker");
+    Driver::App app = Open(L"--start", FaultsExe());
+    Driver::Element close = WaitForResult(app);
+    app.Find(By::Prefix(L"The uninstallation process has failed", ROLE_SYSTEM_STATICTEXT));
+    close.Click();
+    EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(1));
+    EXPECT_TRUE(RecordExists(installed.hive));
+    EXPECT_TRUE(PathExists(installed.exePath));
+    EXPECT_TRUE(PathExists(installed.dataDir));
+}
+
+TEST_F(Wizard, ASlideThatCannotStartShowsThePageAtOnce)
+{
+    for (const wchar_t* fault : {L"slide-throws", L"slide-stays"}) {
+        SCOPED_TRACE(Platform::ToUtf8(fault));
+        RemoveEverything();
+        Installed installed = Install({});
+        ScopedEnvironment faults(L"VARN_TEST_FAULTS", fault);
+        Driver::App app = Open(L"", FaultsExe());
+        app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON).Click();
+        Driver::Element close = WaitForResult(app);
+        app.Find(By::Name(Platform::FromUtf8(SuccessTitle), ROLE_SYSTEM_STATICTEXT));
+        close.Click();
+        EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+        ExpectRemoved(installed, false);
+    }
+}
+
+TEST_F(Wizard, AnOrbituneRunningFromAnotherFolderNeitherWaitsNorIsEnded)
+{
+    Installed installed = Install({});
+    const std::wstring elsewhere = installed.neighbourDir + L" Copy\\Orbitune.exe";
+    WriteFile(elsewhere, "");
+    ASSERT_TRUE(CopyFileW(installed.exePath.c_str(), elsewhere.c_str(), FALSE));
+    const DWORD pid = StartStandIn(elsewhere);
+    ASSERT_NE(pid, 0u);
+    Driver::App app = Open(L"--start");
+    Driver::Element close = WaitForResult(app);
+    app.Find(By::Name(Platform::FromUtf8(SuccessTitle), ROLE_SYSTEM_STATICTEXT));
+    close.Click();
+    EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+    ExpectRemoved(installed, false);
+    EXPECT_TRUE(IsProcessAlive(pid));
+    KillProcessesNamed(L"Orbitune.exe");
+    DeleteFileW(elsewhere.c_str());
+    RemoveDirectoryW((installed.neighbourDir + L" Copy").c_str());
+}
+
+// A logoff or shutdown while the files are deleted: the window asks the session to wait, and the
+// run ends with its true outcome.
+TEST_F(Wizard, ASessionThatEndsDuringTheDeleteIsAskedToWait)
+{
+    Installed installed = Install({});
+    ASSERT_TRUE(WriteManyFiles(installed.installDir + L"\\many", 20, 10, 100));
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"wizard-session-end.log";
+    DeleteFileW(log.c_str());
+    Driver::App app = Open(L"--start --log " + Quoted(log));
+    const HWND window = app.Window();
+    Driver::Element progress = app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
+    ASSERT_TRUE(progress.WaitValue(L"33%", Driver::Text::Exact, kRemovalTimeout)) << progress.Value();
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer));
+    EXPECT_EQ(answer, 0u) << "the session may not end while the files are deleted";
+    Driver::Element close = WaitForResult(app);
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer));
+    EXPECT_NE(answer, 0u) << "once the removal has ended, the session may end";
+    // The session ends: the outcome is written before the process goes with it.
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+    EXPECT_NE(ReadWholeFile(log).find("Exit code 0: uninstalled"), std::string::npos) << ReadWholeFile(log);
+    close.Click();
+    EXPECT_EQ(app.WaitExit(kWindowTimeout), std::optional<DWORD>(0));
+    ExpectRemoved(installed, false);
+    DeleteFileW(log.c_str());
 }

@@ -13,7 +13,11 @@
 #include "Quen.PopupMenu.h"
 #include "Quen.TextBox.h"
 #include "Quen.ThemeManager.h"
+#include "Strings.h"
 #include "UpdateLock.h"
+#include "Varn.Languages.AppLocalizations.Global.h"
+#include "Varn.Languages.AppLocalizations.h"
+#include "Varn.Languages.h"
 #include "Varn.Windows.h"
 #include "WindowPixels.h"
 
@@ -67,39 +71,62 @@ TEST_F(WizardWindow, TheCaptionTakesTheNameAsItStands)
 }
 
 // The first frame is the whole Welcome page, painted before the controls have windows (the text
-// boxes sized to their wrapped lines, the pictures scaled); once the windows exist and have
-// painted themselves, the screen shows the same pixels.
+// boxes sized to their wrapped lines, the pictures scaled, the data box grown to its caption's
+// lines and the button widened to its caption where the language needs it); once the windows
+// exist and have painted themselves, the screen shows the same pixels.
 TEST_F(WizardWindow, TheFirstFrameIsTheWholePageAndTheControlsWindowsShowTheSame)
 {
-    std::vector<uint32_t> first;
-    bool titleHadWindow = true;
-    WizardHooks().FirstFrame = [&](HWND window) {
-        first = TestSupport::WindowPixels(window);
-        titleHadWindow = Window->Program_title->HandleAllocated();
-    };
-    struct Unhook {
-        ~Unhook() { WizardHooks().FirstFrame = nullptr; }
-    } unhook;
-    // The data box below the wrapped description, as with a data folder to offer.
-    Window->Option_RemoveProgramData->SetVisible(true);
-    Window->Show();
-    auto pump = [](const std::function<bool()>& done) {
-        for (const DWORD end = GetTickCount() + 10000; !done() && GetTickCount() < end;) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            Platform::Application().ProcessMessages();
+    using Varn::Languages::TLanguageISO639;
+    for (TLanguageISO639 language : {TLanguageISO639::ISO_en, TLanguageISO639::ISO_fr, TLanguageISO639::ISO_ja}) {
+        SCOPED_TRACE(Platform::ToUtf8(Varn::Languages::LanguageCodeText(language)));
+        // A window made in the language.
+        TearDown();
+        Varn::Languages::AppLocalizations::Global::InitLanguageManager(
+            language, TLanguageISO639::ISO_en,
+            std::make_unique<Varn::Languages::AppLocalizations::TLanguageManagerResourceReader>(L"localizations"));
+        SetUp();
+        std::vector<uint32_t> first;
+        bool titleHadWindow = true;
+        WizardHooks().FirstFrame = [&](HWND window) {
+            first = TestSupport::WindowPixels(window);
+            titleHadWindow = Window->Program_title->HandleAllocated();
+        };
+        struct Unhook {
+            ~Unhook() { WizardHooks().FirstFrame = nullptr; }
+        } unhook;
+        // The data box below the wrapped description, as with a data folder to offer.
+        Window->Option_RemoveProgramData->SetVisible(true);
+        Window->Show();
+        auto pump = [](const std::function<bool()>& done) {
+            for (const DWORD end = GetTickCount() + 10000; !done() && GetTickCount() < end;) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+                Platform::Application().ProcessMessages();
+            }
+            return done();
+        };
+        ASSERT_TRUE(pump([&] { return !first.empty(); }));
+        EXPECT_FALSE(titleHadWindow);
+        // Grown for the first frame already: French wraps the box's caption, Japanese needs a
+        // wider button.
+        if (language == TLanguageISO639::ISO_fr) {
+            EXPECT_GT(Window->Option_RemoveProgramData->Height(), 30);
         }
-        return done();
-    };
-    ASSERT_TRUE(pump([&] { return !first.empty(); }));
-    EXPECT_FALSE(titleHadWindow);
-    ASSERT_TRUE(pump([&] { return Window->Program_title->HandleAllocated() && Window->Navigation_Next->HandleAllocated(); }));
-    RedrawWindow(Window->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Platform::Application().ProcessMessages();
-    const std::vector<uint32_t> later = TestSupport::WindowPixels(Window->Handle());
-    ASSERT_EQ(later.size(), first.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < first.size(); ++i) differing += first[i] != later[i];
-    EXPECT_EQ(differing, 0u);
+        if (language == TLanguageISO639::ISO_ja) {
+            EXPECT_GT(Window->Navigation_Next->Width(), 140);
+        }
+        ASSERT_TRUE(pump([&] { return Window->Program_title->HandleAllocated() && Window->Navigation_Next->HandleAllocated(); }));
+        RedrawWindow(Window->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Platform::Application().ProcessMessages();
+        const std::vector<uint32_t> later = TestSupport::WindowPixels(Window->Handle());
+        ASSERT_EQ(later.size(), first.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < first.size(); ++i) differing += first[i] != later[i];
+        EXPECT_EQ(differing, 0u);
+    }
+    // The language the other tests of the program read.
+    Varn::Languages::AppLocalizations::Global::InitLanguageManager(
+        TLanguageISO639::ISO_en, TLanguageISO639::ISO_en,
+        std::make_unique<Varn::Languages::AppLocalizations::TLanguageManagerResourceReader>(L"localizations"));
 }
 
 TEST_F(WizardWindow, NavigationLeadsOnlyForwardAndNeverOutOfTheRemovalPage)
