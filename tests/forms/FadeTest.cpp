@@ -3,9 +3,7 @@
 // message (a dispatched message could free the form inside its own update).
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <cstring>
 #include <optional>
-#include <stdexcept>
 #include "Application.h"
 #include "ClientAnimations.h"
 #include "FormsSupport.h"
@@ -22,21 +20,29 @@ using TestSupport::TClientAnimations;
 
 namespace {
 
+// The program's pointer to user32's SetLayeredWindowAttributes, through which every call of the
+// program goes: its import entry, or the slot of the delay-load library that the call resolves on
+// first use.
+extern "C" void* __imp_SetLayeredWindowAttributes;
+
 // Records every alpha this program gives a layered window, in order and with its time, on the
-// thread that gives it: while it lives, the program's import of SetLayeredWindowAttributes leads
+// thread that gives it: while it lives, the program's pointer to SetLayeredWindowAttributes leads
 // to it. A watch from another thread would see only what it happens to look at.
 class TAlphaRecorder {
 public:
     explicit TAlphaRecorder(HWND window) : FWindow(window)
     {
+        DWORD old = 0;
+        VirtualProtect(&__imp_SetLayeredWindowAttributes, sizeof(void*), PAGE_READWRITE, &old);
+        FSaved = __imp_SetLayeredWindowAttributes;
         Current() = this;
-        Import() = reinterpret_cast<void*>(&Record);
+        __imp_SetLayeredWindowAttributes = reinterpret_cast<void*>(&Record);
     }
     TAlphaRecorder(const TAlphaRecorder&) = delete;
     TAlphaRecorder& operator=(const TAlphaRecorder&) = delete;
     ~TAlphaRecorder()
     {
-        Import() = reinterpret_cast<void*>(Real());
+        __imp_SetLayeredWindowAttributes = FSaved;
         Current() = nullptr;
     }
     std::vector<int> Values;
@@ -49,10 +55,12 @@ private:
         static TAlphaRecorder* current = nullptr;
         return current;
     }
+    // The function itself: a slot not resolved yet holds the delay-load stub, which would write
+    // the function over the recorder when called.
     static TSetLayered Real()
     {
         static const auto real = reinterpret_cast<TSetLayered>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetLayeredWindowAttributes")));
+            reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"user32.dll"), "SetLayeredWindowAttributes")));
         return real;
     }
     static BOOL WINAPI Record(HWND window, COLORREF key, BYTE alpha, DWORD flags)
@@ -63,32 +71,8 @@ private:
         }
         return Real()(window, key, alpha, flags);
     }
-    // The program's import entry of the function (user32.dll, by name), made writable.
-    static void*& Import()
-    {
-        static void** entry = [] {
-            auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-            const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-            const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-            for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-                if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "user32.dll") != 0) continue;
-                auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-                auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-                for (; names->u1.AddressOfData; ++names, ++slots) {
-                    if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                    const auto* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-                    if (strcmp(reinterpret_cast<const char*>(name->Name), "SetLayeredWindowAttributes") != 0) continue;
-                    DWORD old = 0;
-                    VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &old);
-                    return reinterpret_cast<void**>(&slots->u1.Function);
-                }
-            }
-            return static_cast<void**>(nullptr);
-        }();
-        if (!entry) throw std::runtime_error("the program imports no SetLayeredWindowAttributes");
-        return *entry;
-    }
     HWND FWindow;
+    void* FSaved = nullptr;
 };
 
 // A kit form that records the colour of every paint and whether a posted message arrived.
