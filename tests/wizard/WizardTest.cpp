@@ -52,6 +52,25 @@ Driver::Element WaitForResult(const Driver::App& app)
 
 const char* const SuccessTitle = "The application was successfully uninstalled";
 
+// A log file of the run in the temporary folder, none there yet.
+std::wstring TempLog(const std::wstring& name)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + name;
+    DeleteFileW(log.c_str());
+    return log;
+}
+
+// Waits until the run's log says step 2 (the delete) has begun. The log is read in a moment where
+// a look at the progress bar walks the window's tree first, which on a busy machine can take
+// longer than the delete of 20,000 files: the bar may be past 33 % by the time it is read.
+bool WaitForStep2(const std::wstring& log)
+{
+    return WaitUntil([&] { return ReadWholeFile(log).find("Step 2 (Delete files)") != std::string::npos; },
+                     kRemovalTimeout);
+}
+
 void ExpectRemoved(const Installed& installed, bool dataKept)
 {
     EXPECT_FALSE(RecordExists(installed.hive));
@@ -258,13 +277,13 @@ TEST_F(Wizard, ALargeTreeKeepsTheWindowAnsweringAndACloseWaitsForTheRecord)
     Installed installed = Install({});
     const std::wstring many = installed.installDir + L"\\many";
     ASSERT_TRUE(WriteManyFiles(many, 20, 10, 100));
-    Driver::App app = Open(L"--start");
+    const std::wstring log = TempLog(L"wizard-large-tree.log");
+    Driver::App app = Open(L"--start --log " + Quoted(log));
     const HWND window = app.Window();
-    Driver::Element progress = app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
-    // Step 2 has begun, and step 3 has not (the bar would show 66 %): the record is still there,
-    // the close comes in the middle of the run. (The tree may be gone already where the test
-    // looks late on a busy machine, its folder deleted first, while step 2 ends on the next tick.)
-    ASSERT_TRUE(progress.WaitValue(L"33%", Driver::Text::Exact, kRemovalTimeout)) << progress.Value();
+    // Step 2 has begun, and step 3 has not: the record is still there, the close comes in the
+    // middle of the run.
+    ASSERT_TRUE(WaitForStep2(log)) << ReadWholeFile(log);
+    EXPECT_EQ(ReadWholeFile(log).find("Step 3 ("), std::string::npos);
     EXPECT_TRUE(RecordExists(installed.hive));
     app.Close();
     DWORD longest = 0;
@@ -286,6 +305,7 @@ TEST_F(Wizard, ALargeTreeKeepsTheWindowAnsweringAndACloseWaitsForTheRecord)
     std::printf("longest answer while deleting: %lu ms over %d answers\n", longest, answers);
     EXPECT_EQ(app.WaitExit(kRemovalTimeout), std::optional<DWORD>(0));
     ExpectRemoved(installed, false);
+    DeleteFileW(log.c_str());
 }
 
 // The language button lists the package's languages by their own names, the running one ticked;
@@ -469,14 +489,10 @@ TEST_F(Wizard, ASessionThatEndsDuringTheDeleteIsAskedToWait)
 {
     Installed installed = Install({});
     ASSERT_TRUE(WriteManyFiles(installed.installDir + L"\\many", 20, 10, 100));
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring log = std::wstring(temp) + L"wizard-session-end.log";
-    DeleteFileW(log.c_str());
+    const std::wstring log = TempLog(L"wizard-session-end.log");
     Driver::App app = Open(L"--start --log " + Quoted(log));
     const HWND window = app.Window();
-    Driver::Element progress = app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
-    ASSERT_TRUE(progress.WaitValue(L"33%", Driver::Text::Exact, kRemovalTimeout)) << progress.Value();
+    ASSERT_TRUE(WaitForStep2(log)) << ReadWholeFile(log);
     DWORD_PTR answer = 1;
     ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer));
     EXPECT_EQ(answer, 0u) << "the session may not end while the files are deleted";
