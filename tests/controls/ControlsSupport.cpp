@@ -1,6 +1,7 @@
 #include "ControlsSupport.h"
 #include "Accessibility.h"
 #include "Application.h"
+#include "DesktopInput.h"
 #include "Handles.h"
 #include "KitClasses.h"
 #include "Quen.ThemeManager.h"
@@ -28,6 +29,7 @@ TOwnedPtr<TForm> ShownForm(int width, int height, TColor color)
     form->SetBorderStyle(TFormBorderStyle::None);
     form->SetColor(color);
     form->SetBounds(0, 0, width, height);
+    TestSupport::PointerAway();
     form->Show();
     SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     Pump(20);

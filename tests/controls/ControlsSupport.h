@@ -46,7 +46,7 @@ protected:
 
 // A borderless form shown at the top left of the screen (the harness's display has no window
 // manager: it stays where it is put and nothing covers it but other test windows, which the
-// display lock keeps away).
+// display lock keeps away), with the real pointer away from it.
 Platform::TOwnedPtr<Platform::TForm> ShownForm(int width, int height, TColor color = 0x00FFFFFF);
 
 // The colour of a pixel of a 32-bit bitmap, as 0x00BBGGRR.

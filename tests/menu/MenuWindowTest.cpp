@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 #include "Application.h"
+#include "ClientAnimations.h"
 #include "ControlsSupport.h"
+#include "CountedWaits.h"
+#include "FrameClock.h"
 #include "Quen.BlurMaterial.h"
 #include "Quen.Button.h"
 #include "Quen.PopupMenu.h"
@@ -16,6 +19,7 @@
 #include "Screen.h"
 #include "TestDriver.h"
 #include "Varn.Windows.h"
+#include "WindowPixels.h"
 
 using namespace Platform;
 using namespace ControlsTest;
@@ -297,18 +301,18 @@ TEST_F(MenuWindow, ClosingFreesTheWindowLaterAndAMenuFreedWhileOpeningLeavesNoth
     EXPECT_TRUE(PumpUntil([&] { return !Menu->IsMenuOpen(); }));
     EXPECT_NE(Menu->Window(), nullptr);
 
-    // Freed in the middle of its opening animation.
-    BOOL animations = FALSE;
-    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0);
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(TRUE), 0);
+    // Freed in the middle of its opening animation, after its first step: its animation went
+    // with it, nothing is left on the frame clock, and the frames that follow call nothing of it.
+    TestSupport::TClientAnimations animations(true);
     Menu->Popup(100, 100);
-    Application().ProcessMessages();
+    ASSERT_TRUE(TestSupport::DispatchNextFrame());
     window = WindowOf(*Menu);
     ASSERT_TRUE(IsWindowVisible(window));
+    ASSERT_GT(FrameClock().SubscriberCount(), 0u) << "the opening runs";
     Menu.reset();
     EXPECT_FALSE(IsWindow(window));
-    Pump(250);                                                    // the animation's frames would come now
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(animations)), 0);
+    EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
+    EXPECT_TRUE(TestSupport::PumpFrames(20));                     // more than the opening's 15 steps
 }
 
 TEST_F(MenuWindow, NearTheBottomManyEntriesScrollByWheelAndKeys)
@@ -371,9 +375,11 @@ TEST_F(MenuWindow, TheBackdropIsTakenBeforeTheMenuShows)
 
 namespace {
 std::vector<DWORD> Events;
-void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND, LONG, LONG, DWORD, DWORD)
+int Markers = 0;
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG, LONG, DWORD, DWORD)
 {
-    Events.push_back(event);
+    if (window == TestSupport::WinEventMarkerWindow()) ++Markers;
+    else Events.push_back(event);
 }
 } // namespace
 
@@ -423,7 +429,10 @@ TEST_F(MenuWindow, AScreenReaderReadsAMenuPopupOfMenuItemsAndHearsItOpenAndClose
     Key(*Menu, VK_DOWN);
     EXPECT_EQ(AccState(object.Get(), 3) & STATE_SYSTEM_HOTTRACKED, STATE_SYSTEM_HOTTRACKED);
     Menu->CloseMenu(false);
-    Pump(50);
+    // Every event raised so far has come once a marker raised after them has.
+    const int marker = Markers + 1;
+    TestSupport::RaiseWinEventMarker(EVENT_OBJECT_FOCUS);
+    EXPECT_TRUE(TestSupport::PumpUntilCounted([&] { return Markers >= marker; }));
     if (hook) UnhookWinEvent(hook);
     auto has = [](DWORD e) { return std::find(Events.begin(), Events.end(), e) != Events.end(); };
     EXPECT_TRUE(has(EVENT_SYSTEM_MENUPOPUPSTART));
@@ -488,7 +497,11 @@ TEST_F(MenuWindow, PhotographsInLightAndDark)
         Key(*Menu, VK_END);
         Key(*Menu, VK_RIGHT);
         ASSERT_TRUE(Opened(*recent));
-        Pump(50);
+        // Photographed once nothing moves and the screen shows what both menus drew.
+        EXPECT_TRUE(PumpUntil([&] {
+            return FrameClock().SubscriberCount() == 0 && TestSupport::ScreenShowsWindow(WindowOf(*Menu)) &&
+                   TestSupport::ScreenShowsWindow(WindowOf(*recent));
+        }, 10000));
         const RECT r = recent->Window()->BoundsRect();
         Photograph(RECT{40, 40, r.right + 20, std::max(r.bottom, Menu->Window()->BoundsRect().bottom) + 20},
                    BinFolder() + (dark ? L"menu_dark.png" : L"menu_light.png"));

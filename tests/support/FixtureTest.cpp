@@ -168,8 +168,7 @@ TEST_F(FixtureTest, StandInRunsUntilEndedAndRemoveEverythingEndsIt)
 {
     Installed app = Install({});
     DWORD pid = StartStandIn(app.exePath);
-    ASSERT_NE(pid, 0u);
-    Sleep(300);
+    ASSERT_NE(pid, 0u);   // it reached its wait
     EXPECT_TRUE(IsProcessAlive(pid));
     RemoveEverything();
     EXPECT_TRUE(WaitUntil([&] { return !IsProcessAlive(pid); }, 5000));

@@ -604,17 +604,27 @@ bool PathExists(const std::wstring& path)
     return find.Valid();
 }
 
+std::wstring StandInEventName(DWORD pid)
+{
+    return L"Local\\VarnOrbituneStandIn-" + std::to_wstring(pid);
+}
+
 DWORD StartStandIn(const std::wstring& exePath)
 {
     std::wstring commandLine = L"\"" + exePath + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
+    // Suspended until its event exists, so that it cannot set it before this waits for it.
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &info))
         return 0;
     KernelHandle process(info.hProcess), thread(info.hThread);
     DWORD pid = info.dwProcessId;
+    KernelHandle waiting(CreateEventW(nullptr, TRUE, FALSE, StandInEventName(pid).c_str()));
+    ResumeThread(thread.Get());
+    const HANDLE either[] = {waiting.Get(), process.Get()};
+    if (!waiting || WaitForMultipleObjects(2, either, FALSE, 10000) != WAIT_OBJECT_0) return 0;
     // Running means it shows in a process snapshot, as the uninstaller looks for it.
     bool seen = WaitUntil([&] {
         FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));

@@ -70,7 +70,10 @@ std::wstring NotificationIconFile();
 // The Start-menu Programs folder of the scope, through the shell; no trailing backslash.
 std::wstring ProgramsFolder(Scope scope);
 bool PathExists(const std::wstring& path);   // file or folder
-DWORD StartStandIn(const std::wstring& exePath);  // starts it, returns the PID once it runs (0 on failure)
+// Starts the stand-in and returns its PID once it shows in a process snapshot and has set the
+// event named StandInEventName(pid), which it does when it waits to be ended (0 on failure).
+DWORD StartStandIn(const std::wstring& exePath);
+std::wstring StandInEventName(DWORD pid);
 bool IsProcessAlive(DWORD pid);
 
 struct RunResult { DWORD exitCode = 0; std::string output; bool timedOut = false; };

@@ -849,6 +849,17 @@ Element App::Find(const By& by, DWORD timeoutMs) const
     throw Error(L"No " + Describe(by) + L" appeared within " + std::to_wstring(timeoutMs) + L" ms in:\n" + Tree());
 }
 
+bool App::TabTo(const Element& element, int presses) const
+{
+    for (int press = 0; press < presses; ++press) {
+        if (element.Has(STATE_SYSTEM_FOCUSED)) return true;
+        const HWND before = FocusOf(Window());
+        Keys(VK_TAB);
+        WaitFor([&] { return FocusOf(Window()) != before || element.Has(STATE_SYSTEM_FOCUSED); });
+    }
+    return element.WaitState(STATE_SYSTEM_FOCUSED, true, 1000);
+}
+
 std::wstring App::Tree() const
 {
     std::wstring text;

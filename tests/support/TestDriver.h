@@ -236,6 +236,10 @@ public:
 
     Input Keys(std::initializer_list<WORD> chord) const { return Driver::Keys(Window(), chord, FInput); }
     Input Keys(WORD key) const { return Keys({key}); }
+    // Presses Tab until element has the keyboard focus, at most presses times, each press once the
+    // one before has moved the focus (a busy program takes a press later, and a press given
+    // meanwhile would take the focus past the element); false when it never gets it.
+    bool TabTo(const Element& element, int presses = 40) const;
     Input Type(const std::wstring& text) const { return Driver::Type(Window(), text, FInput); }
     void Close() const;                    // posts WM_CLOSE to Window()
     void Screenshot(const std::wstring& path) const { Driver::Screenshot(Window(), path); }

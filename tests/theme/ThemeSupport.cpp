@@ -14,11 +14,6 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-void PumpFor(int milliseconds)
-{
-    PumpUntil([] { return false; }, milliseconds);
-}
-
 const Platform::TClassInfo& TCountingForm::StaticClassInfo()
 {
     using C = TCountingForm;

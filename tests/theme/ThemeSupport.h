@@ -15,8 +15,6 @@ using Quen::ThemeManager::IQNComponent;
 
 // Runs the message loop until done() or the timeout (milliseconds); false on timeout.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
-// Runs the message loop for a while.
-void PumpFor(int milliseconds);
 
 // A non-visual owner of colour tables that counts its theme updates.
 class TCountingComponent : public Platform::TComponent, public IQNComponent {
