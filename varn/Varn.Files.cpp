@@ -258,6 +258,9 @@ std::wstring UnixNameOf(const std::wstring& path)
 }
 
 // Starts a Unix program under Wine. Wine cannot wait for one, so callers watch for its effect.
+// Nor does it give a process for one: what it leaves in the process information is whatever lay
+// on its stack, at times the value of a handle this process holds (the walk's own folders), so
+// none of it is closed.
 bool StartUnixProgram(std::wstring commandLine, DWORD& error)
 {
     STARTUPINFOW startup{};
@@ -268,7 +271,6 @@ bool StartUnixProgram(std::wstring commandLine, DWORD& error)
         error = GetLastError();
         return false;
     }
-    const KernelHandle thread(info.hThread), process(info.hProcess);
     return true;
 }
 
