@@ -11,6 +11,9 @@
 #include "Registry.h"
 #include "Strings.h"
 
+// advapi32's random generator (RtlGenRandom), declared by ntsecapi.h, which clashes with winternl.h.
+extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
+
 using namespace Platform;
 
 namespace Varn::Files {
@@ -298,9 +301,80 @@ bool RemoveUnixLink(const std::wstring& path, DWORD& error)
 // last, its exit status.
 struct TUnixScan {
     bool Ran = false;        // the script ran to its end and its output could be read
-    bool Complete = false;   // find read the whole tree without an error
+    bool Complete = false;   // find read the whole tree, and removed what it was to remove, without an error
     long Removed = 0;        // "r": links removed
     long Kept = 0;           // "k": links left in place, or entries found
+};
+
+// A folder only the user of the process may use, nothing below it inheriting anyone else's
+// rights. False when it exists already or cannot be made so.
+bool MakePrivateFolder(const std::wstring& path)
+{
+    KernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) return false;
+    alignas(8) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD got = 0;
+    if (!GetTokenInformation(token.Get(), TokenUser, user, sizeof user, &got)) return false;
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user)->User.Sid;
+    alignas(8) BYTE aclBuffer[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    const PACL acl = reinterpret_cast<PACL>(aclBuffer);
+    SECURITY_DESCRIPTOR descriptor;
+    if (!InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid) ||
+        !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+}
+
+// The folder a scan writes its list in: made fresh, with a random name, under the temporary
+// folder, so that no other program can have put a file or a link where the list is written, or
+// know beforehand where it will be. The user's own (Wine keeps the rights but does not enforce
+// them; there the scripts make their files with umask 077). Removed with what it holds.
+class TScanFolder {
+public:
+    TScanFolder()
+    {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD n = GetTempPathW(MAX_PATH, temp);
+        if (n == 0 || n >= MAX_PATH) return;
+        // find's output could never appear in a temporary folder that is missing or a file: the
+        // caller would wait for it in vain.
+        const DWORD attributes = GetFileAttributesW(temp);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            unsigned char random[12];
+            if (!SystemFunction036(random, sizeof random)) return;
+            std::wstring path(temp, n);
+            path += L"varn-scan-";
+            for (const unsigned char byte : random) {
+                path += L"0123456789abcdef"[byte >> 4];
+                path += L"0123456789abcdef"[byte & 15];
+            }
+            if (MakePrivateFolder(path)) {
+                FPath = std::move(path);
+                return;
+            }
+            if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+        }
+    }
+    ~TScanFolder()
+    {
+        if (FPath.empty()) return;
+        DeleteFileW(List().c_str());
+        DeleteFileW((List() + L".part").c_str());
+        RemoveDirectoryW(FPath.c_str());
+    }
+    TScanFolder(const TScanFolder&) = delete;
+    TScanFolder& operator=(const TScanFolder&) = delete;
+
+    bool Made() const { return !FPath.empty(); }
+    std::wstring List() const { return FPath + L"\\list"; }
+
+private:
+    std::wstring FPath;
 };
 
 // Runs a find script under /bin/sh with its output file as $1, the Unix name of folder as $2 and
@@ -308,20 +382,12 @@ struct TUnixScan {
 // any tree. It appears under its final name once the script is done.
 TUnixScan RunUnixScan(const wchar_t* script, const std::wstring& folder, const std::vector<std::wstring>& args)
 {
-    static LONG serial = 0;
     TUnixScan scan;
     const std::wstring root = UnixNameOf(folder);
-    wchar_t temp[MAX_PATH + 1];
-    DWORD n = GetTempPathW(MAX_PATH, temp);
-    if (root.empty() || n == 0 || n >= MAX_PATH) return scan;
-    // find's output could never appear in a temporary folder that is missing or a file: the
-    // caller would wait for it in vain.
-    const DWORD tempAttributes = GetFileAttributesW(temp);
-    if (tempAttributes == INVALID_FILE_ATTRIBUTES || !(tempAttributes & FILE_ATTRIBUTE_DIRECTORY)) return scan;
-    const std::wstring list = std::wstring(temp, n) + L"varn-links-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(InterlockedIncrement(&serial)) + L".txt";
-    const std::wstring listPart = list + L".part";
-    DeleteFileW(list.c_str());
+    if (root.empty()) return scan;
+    const TScanFolder own;
+    if (!own.Made()) return scan;
+    const std::wstring list = own.List();
     // Wine names a file that does not exist yet as long as its folder does.
     const std::wstring unixList = UnixNameOf(list);
     if (unixList.empty()) return scan;
@@ -341,55 +407,55 @@ TUnixScan RunUnixScan(const wchar_t* script, const std::wstring& folder, const s
         Sleep(step);
     }
     if (!done) return scan;
-    {
-        FileHandle file(CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        char buffer[16384];
-        DWORD got = 0;
-        bool status = false;
-        long exitCode = 0;
-        while (file && ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got) {
-            for (DWORD i = 0; i < got; ++i) {
-                const char c = buffer[i];
-                if (status) {
-                    if (c >= '0' && c <= '9') exitCode = exitCode * 10 + (c - '0');
-                } else if (c == 'r') {
-                    ++scan.Removed;
-                } else if (c == 'k') {
-                    ++scan.Kept;
-                } else if (c == 'e') {
-                    status = true;
-                }
+    FileHandle file(CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    char buffer[16384];
+    DWORD got = 0;
+    bool status = false;
+    long exitCode = 0;
+    while (file && ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got) {
+        for (DWORD i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            if (status) {
+                if (c >= '0' && c <= '9') exitCode = exitCode * 10 + (c - '0');
+            } else if (c == 'r') {
+                ++scan.Removed;
+            } else if (c == 'k') {
+                ++scan.Kept;
+            } else if (c == 'e') {
+                status = true;
             }
         }
-        scan.Ran = file.Valid() && status;
-        scan.Complete = scan.Ran && exitCode == 0;
     }
-    DeleteFileW(list.c_str());
-    DeleteFileW(listPart.c_str());
+    // The last record is find's exit status: without it the script did not run to its end.
+    scan.Ran = file.Valid() && status;
+    scan.Complete = scan.Ran && exitCode == 0;
     return scan;
 }
 
 // The scripts leave their output in "$1.part" and give it its final name when they are done,
-// whatever happened on the way. A link the caller wants kept matches one of the find tests it
-// passes after the folder ("-o -path PATTERN" each).
+// whatever happened on the way; the last record of it is find's exit status, which is not 0 when
+// find could not read a folder or remove a link. A link the caller wants kept matches one of the
+// find tests it passes after the folder ("-o -path PATTERN" each). find stays on the file system
+// of the folder (-xdev): Wine lists a mount point below it as a reparse point, which the walk
+// does not enter either.
 //
 // Before a walk under Wine, the system's find removes every Unix link below the folder as a link
 // (it never follows one), those to files and dangling ones included, which Windows calls cannot
 // tell from what they lead to or do not even list. One process for the whole tree keeps the walk's
 // cost per entry as it is.
 const wchar_t* const RemoveLinksScript =
-    L"l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 -type l "
+    L"umask 077; l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -xdev -mindepth 1 -type l "
     L"\\( \\( -false \\\"$@\\\" \\) -printf k -o -delete -printf r \\); printf e%s $?; } "
     L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
 // The dangling links among the application's files at the top, which the first scan kept, go last.
 const wchar_t* const RemoveTopLinksScript =
-    L"l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 -maxdepth 1 -type l "
+    L"umask 077; l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -xdev -mindepth 1 -maxdepth 1 -type l "
     L"\\( -false \\\"$@\\\" \\) -delete -printf r; printf e%s $?; } "
     L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
 // Anything below the folder that is not a folder: what Windows calls list, and dangling links too.
 const wchar_t* const FindNonFolderScript =
-    L"l=$1; r=$2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 ! -type d -printf k -quit; printf e%s $?; } "
-    L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
+    L"umask 077; l=$1; r=$2; { cd -- \\\"$r\\\" && /usr/bin/find . -xdev -mindepth 1 ! -type d -printf k -quit; "
+    L"printf e%s $?; } >\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
 
 // A find pattern for a path below the folder, relative to it ("./sub/name"): letters A to Z match
 // in either case, as Windows matches them (the pattern then never takes more than the walk does),
