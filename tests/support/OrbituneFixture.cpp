@@ -671,7 +671,9 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 namespace {
 // Runs a shell script under Wine with two path arguments given as Windows paths. Wine starts
 // Unix programs but cannot wait for them: the script's last act makes "<second>.made", which
-// is waited for and removed.
+// is waited for and removed. Nor does Wine give a process for one: what it leaves in the process
+// information is whatever lay on its stack, at times a handle the caller holds, so none of it is
+// closed (a test that makes a link while a tree delete runs would lose one of the walk's folders).
 bool RunUnixScript(const std::wstring& script, const std::wstring& first, const std::wstring& second,
                    DWORD timeoutMs = 10000)
 {
@@ -688,7 +690,6 @@ bool RunUnixScript(const std::wstring& script, const std::wstring& first, const 
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &info))
         return false;
-    KernelHandle process(info.hProcess), thread(info.hThread);
     const bool made = WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs);
     DeleteFileW(marker.c_str());
     return made;
