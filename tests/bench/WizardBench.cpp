@@ -173,7 +173,7 @@ void BenchRun(MainUnit::TUninstaller& w)
         ended = true;
     });
     w.GoNext();
-    PumpUntil([] { return MainUnit::CurrentPage == 4 || MainUnit::CurrentPage == 5; });
+    PumpUntil([] { return MainUnit::RunState.CurrentPage == 4 || MainUnit::RunState.CurrentPage == 5; });
     done = true;
     // The last question may be waiting for this thread to take messages.
     PumpUntil([&] { return ended.load(); });
@@ -183,7 +183,7 @@ void BenchRun(MainUnit::TUninstaller& w)
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
     std::printf("whole interactive run (Welcome, Uninstall, %s): peak working set %.1f MB\n",
-                MainUnit::CurrentPage == 4 ? "Success" : "Error", double(pmc.PeakWorkingSetSize) / 1048576.0);
+                MainUnit::RunState.CurrentPage == 4 ? "Success" : "Error", double(pmc.PeakWorkingSetSize) / 1048576.0);
     std::fflush(stdout);
 }
 } // namespace

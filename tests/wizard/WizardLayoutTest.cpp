@@ -148,9 +148,9 @@ protected:
     {
         using namespace Varn::Languages::AppLocalizations;
         auto reader = std::make_unique<TLanguageManagerResourceReader>(L"localizations");
-        AvailableLanguages = reader->GetLanguages();
-        CurrentLanguage = GetParam().Language;
-        Global::InitLanguageManager(CurrentLanguage, TLanguageISO639::ISO_en, std::move(reader));
+        RunState.AvailableLanguages = reader->GetLanguages();
+        RunState.CurrentLanguage = GetParam().Language;
+        Global::InitLanguageManager(RunState.CurrentLanguage, TLanguageISO639::ISO_en, std::move(reader));
         for (int i = 0; i < Quen::Dialogs::DialogButtonCount; ++i)
             Quen::Dialogs::DialogButtonCaptions[size_t(i)] =
                 Varn::Languages::AppLocalizations::Global::LangStr(Quen::Dialogs::DialogButtonKeys[size_t(i)], L"DIALOGS");
@@ -162,10 +162,10 @@ protected:
     {
         Quen::Dialogs::DialogHooks() = {};
         if (Window) {
-            Finishing = true;   // closing must not end the test program
+            RunState.Finishing = true;   // closing must not end the test program
             delete Window;
             Window = nullptr;
-            Finishing = false;
+            RunState.Finishing = false;
         }
     }
 
@@ -183,16 +183,16 @@ protected:
     }
     void MakeWizard(int page, bool dataBox)
     {
-        AppInfo = TAppInfo();
-        AppInfo.AppName = L"Varn's Orbitune";
+        RunState.AppInfo = TAppInfo();
+        RunState.AppInfo.AppName = L"Varn's Orbitune";
         // A folder that exists offers the data box; the name of no program: nothing runs.
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        AppInfo.AppDataPath = dataBox ? std::wstring(temp) : L"C:\\no-such-folder-of-the-layout-test";
-        AppInfo.ExeLocation = L"C:\\no-such-folder-of-the-layout-test\\Orbitune.exe";
-        MainUnit::StartPage = page;
-        CurrentPage = 0;
-        StepIndex = 0;
+        RunState.AppInfo.AppDataPath = dataBox ? std::wstring(temp) : L"C:\\no-such-folder-of-the-layout-test";
+        RunState.AppInfo.ExeLocation = L"C:\\no-such-folder-of-the-layout-test\\Orbitune.exe";
+        MainUnit::RunState.StartPage = page;
+        RunState.CurrentPage = 0;
+        RunState.StepIndex = 0;
         Window = new TUninstaller(nullptr);
         Window->AfterConstruction();
         // The removal page shows, but removes nothing.
@@ -257,7 +257,7 @@ protected:
     {
         Platform::TControl* page = nullptr;
         for (Platform::TControl* c : Window->Panels_Container->ControlList())
-            if (c->Visible() && c->Tag() == CurrentPage) page = c;
+            if (c->Visible() && c->Tag() == RunState.CurrentPage) page = c;
         ASSERT_NE(page, nullptr);
         Room.Clear();
         RecordControls(*Window);
@@ -351,7 +351,7 @@ TEST_P(TextsFit, EveryTextHasItsRoomAndEveryControlStaysInside)
         RecordControls(*menu);
         ExpectNoFaults();
         ExpectInside(*menu, RECT{0, 0, menu->ClientWidth(), menu->ClientHeight()}, L"the menu");
-        EXPECT_EQ(Room.Drawn().size(), AvailableLanguages.size());
+        EXPECT_EQ(Room.Drawn().size(), RunState.AvailableLanguages.size());
         Photo({Window->Handle(), menu->Handle()});
         Window->PickLang->CloseMenu(false);
         break;
