@@ -182,20 +182,20 @@ void WriteRecord(const Installed& result)
     if (!reg.OpenKey(RecordKeyPath(), true)) Fail(L"Cannot create the install record", ERROR_ACCESS_DENIED);
     reg.WriteString(L"DisplayName", AppName);
     reg.WriteString(L"Publisher", L"Varnel Software");
-    reg.WriteString(L"DisplayVersion", result.spec.displayVersion);
+    reg.WriteString(L"DisplayVersion", result.options.displayVersion);
     reg.WriteString(L"DisplayIcon", result.exePath + L",0");
     reg.WriteString(L"UninstallString", L"\"" + result.uninstallerPath + L"\"");
     reg.WriteString(L"QuietUninstallString", L"\"" + result.uninstallerPath + L"\" --silent");
     reg.WriteInteger(L"NoModify", 1);
     reg.WriteInteger(L"NoRepair", 1);
-    if (result.spec.writeInstallLocation)
-        reg.WriteString(L"InstallLocation", result.installDir + (result.spec.trailingBackslash ? L"\\" : L""));
+    if (result.options.writeInstallLocation)
+        reg.WriteString(L"InstallLocation", result.installDir + (result.options.trailingBackslash ? L"\\" : L""));
 }
 
 // What Orbitune writes to register itself for notifications.
 void WriteRegistration(Installed& result)
 {
-    std::wstring programs = ProgramsFolder(result.spec.scope);
+    std::wstring programs = ProgramsFolder(result.options.scope);
     if (programs.empty()) Fail(L"The Start-menu folder of the scope is unknown", ERROR_PATH_NOT_FOUND);
     MakeFolders(programs);
     result.programsLink = programs + L"\\" + LinkName;
@@ -453,12 +453,12 @@ void WriteFile(const std::wstring& path, const std::string& content)
         Fail(L"Cannot write " + path);
 }
 
-Installed Install(const InstallSpec& spec)
+Installed Install(const InstallOptions& options)
 {
     Installed result;
-    result.spec = spec;
-    result.hive = spec.scope == Scope::ThisUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    result.installDir = spec.installDir.empty() ? DefaultInstallDir(spec.scope) : spec.installDir;
+    result.options = options;
+    result.hive = options.scope == Scope::ThisUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    result.installDir = options.installDir.empty() ? DefaultInstallDir(options.scope) : options.installDir;
     while (result.installDir.size() > 3 && result.installDir.back() == L'\\') result.installDir.pop_back();
     result.exePath = result.installDir + L"\\Orbitune.exe";
     result.uninstallerPath = result.installDir + L"\\uninstaller.exe";
@@ -484,16 +484,16 @@ Installed Install(const InstallSpec& spec)
 
     MakeFolders(result.installDir);
     CopyInto(BinDir() + L"\\Orbitune.exe", result.exePath);
-    if (spec.copyUninstaller)
-        CopyInto(spec.uninstallerFrom.empty() ? UninstallerExe() : spec.uninstallerFrom, result.uninstallerPath);
+    if (options.copyUninstaller)
+        CopyInto(options.uninstallerFrom.empty() ? UninstallerExe() : options.uninstallerFrom, result.uninstallerPath);
     WriteTree(result.installDir, InstallTree, std::size(InstallTree));
     // A read-only, hidden folder as well: the delete must make folders deletable too.
     SetAttributes(result.installDir + L"\\cache\\deep", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
 
-    if (spec.withData) WriteTree(result.dataDir, DataTree, std::size(DataTree));
+    if (options.withData) WriteTree(result.dataDir, DataTree, std::size(DataTree));
 
-    if (spec.withShortcuts) {
-        std::wstring desktop = DesktopFolder(spec.scope), programs = ProgramsFolder(spec.scope);
+    if (options.withShortcuts) {
+        std::wstring desktop = DesktopFolder(options.scope), programs = ProgramsFolder(options.scope);
         if (desktop.empty() || programs.empty()) Fail(L"The shell folders of the scope are unknown", ERROR_PATH_NOT_FOUND);
         MakeFolders(desktop);
         MakeFolders(programs);
@@ -503,7 +503,7 @@ Installed Install(const InstallSpec& spec)
         MakeShortcut(result.programsLink, result.exePath);
     }
 
-    if (spec.withRegistration) WriteRegistration(result);
+    if (options.withRegistration) WriteRegistration(result);
 
     WriteRecord(result);
     return result;
