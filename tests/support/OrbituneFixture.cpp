@@ -14,6 +14,9 @@
 #include "Registry.h"
 #include "Strings.h"
 #include "Varn.Files.h"
+#include "TestSupport.h"
+
+using TestSupport::EnvironmentValue;
 
 using namespace Platform;
 
@@ -29,13 +32,6 @@ const wchar_t* const LinkName = L"Varn's Orbitune.lnk";
     throw std::runtime_error(ToUtf8(what + L": " + SysErrorMessage(error)));
 }
 
-std::wstring Env(const wchar_t* name)
-{
-    wchar_t buffer[32768];
-    DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
-    return (n && n < 32768) ? std::wstring(buffer, n) : std::wstring();
-}
-
 // Shell folders through the shell itself, independent of the registry reading under test.
 std::wstring ShellFolder(int csidl)
 {
@@ -49,7 +45,7 @@ std::wstring DesktopFolder(Scope scope)
     return ShellFolder(scope == Scope::ThisUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY);
 }
 
-std::wstring DataDir() { return Env(L"APPDATA") + L"\\Varnel Software\\Orbitune"; }
+std::wstring DataDir() { return EnvironmentValue(L"APPDATA") + L"\\Varnel Software\\Orbitune"; }
 
 bool IsPlainDrivePath(const std::wstring& path)
 {
@@ -427,13 +423,13 @@ bool RegistrationKeyExists(HKEY hive)
 
 std::wstring NotificationIconFile()
 {
-    return Env(L"LOCALAPPDATA") + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" + AppModelID() + L".ico";
+    return EnvironmentValue(L"LOCALAPPDATA") + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" + AppModelID() + L".ico";
 }
 
 std::wstring DefaultInstallDir(Scope scope)
 {
-    return scope == Scope::ThisUser ? Env(L"LOCALAPPDATA") + L"\\Programs\\Varn's Orbitune"
-                                    : Env(L"ProgramFiles") + L"\\Varn's Orbitune";
+    return scope == Scope::ThisUser ? EnvironmentValue(L"LOCALAPPDATA") + L"\\Programs\\Varn's Orbitune"
+                                    : EnvironmentValue(L"ProgramFiles") + L"\\Varn's Orbitune";
 }
 
 std::wstring LongName(const std::wstring& path)
@@ -562,9 +558,9 @@ void RemoveEverything()
         if (Varn::Files::IsLink(folder)) Varn::Files::RemoveLink(folder, error);
         RemoveFolder(folder);
     }
-    if (unsigned long error = 0; Varn::Files::IsLink(Env(L"APPDATA") + L"\\Varnel Software"))
-        Varn::Files::RemoveLink(Env(L"APPDATA") + L"\\Varnel Software", error);
-    RemoveDirectoryW((Env(L"APPDATA") + L"\\Varnel Software").c_str());   // only when empty
+    if (unsigned long error = 0; Varn::Files::IsLink(EnvironmentValue(L"APPDATA") + L"\\Varnel Software"))
+        Varn::Files::RemoveLink(EnvironmentValue(L"APPDATA") + L"\\Varnel Software", error);
+    RemoveDirectoryW((EnvironmentValue(L"APPDATA") + L"\\Varnel Software").c_str());   // only when empty
     for (Scope scope : {Scope::ThisUser, Scope::AllUsers}) {
         RemoveFile(DesktopFolder(scope) + L"\\" + LinkName);
         RemoveFile(ProgramsFolder(scope) + L"\\" + LinkName);
@@ -572,9 +568,9 @@ void RemoveEverything()
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteTreeW(hive, RegistrationKeyPath().c_str());
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteKeyW(hive, RegistrationKeyPath().c_str());
     RemoveFile(NotificationIconFile());
-    RemoveFile(IncludeTrailingBackslash(Env(L"TEMP")) + L"uninstaller_temp.exe");
+    RemoveFile(IncludeTrailingBackslash(EnvironmentValue(L"TEMP")) + L"uninstaller_temp.exe");
     // The folders of elevated runs' copies, in the system's temporary folder.
-    const std::wstring systemTemp = IncludeTrailingBackslash(Env(L"SystemRoot")) + L"Temp\\";
+    const std::wstring systemTemp = IncludeTrailingBackslash(EnvironmentValue(L"SystemRoot")) + L"Temp\\";
     WIN32_FIND_DATAW data;
     FindHandle find(FindFirstFileW((systemTemp + L"varn-orbitune-*").c_str(), &data));
     if (find) {
