@@ -24,10 +24,10 @@ protected:
         Platform::Registry() = Platform::RegistryApi{};
         Fixture::RemoveEverything();
     }
-    Fixture::Installed InstallAndLoad(Fixture::InstallSpec spec = {})
+    Fixture::Installed InstallAndLoad(Fixture::InstallOptions options = {})
     {
-        spec.copyUninstaller = false;
-        Fixture::Installed installed = Fixture::Install(spec);
+        options.copyUninstaller = false;
+        Fixture::Installed installed = Fixture::Install(options);
         LoadAppInfo();
         return installed;
     }
@@ -48,9 +48,9 @@ TEST_F(Steps, PrepareRemovesTheShortcutsOfTheScope)
 {
     for (auto scope : {Fixture::Scope::ThisUser, Fixture::Scope::AllUsers}) {
         Fixture::RemoveEverything();
-        Fixture::InstallSpec spec;
-        spec.scope = scope;
-        auto installed = InstallAndLoad(spec);
+        Fixture::InstallOptions options;
+        options.scope = scope;
+        auto installed = InstallAndLoad(options);
         ASSERT_TRUE(Fixture::PathExists(installed.desktopLink));
         DoUninstallStep(1);
         EXPECT_FALSE(Fixture::PathExists(installed.desktopLink));
@@ -77,11 +77,11 @@ TEST_F(Steps, PrepareRemovesTheRegistrationOnlyWhenConfigured)
     // Registrations in both scopes; the record found decides which of them go.
     auto registerBoth = [this](Fixture::Scope recordScope) {
         Fixture::RemoveEverything();
-        Fixture::InstallSpec machine;
+        Fixture::InstallOptions machine;
         machine.scope = Fixture::Scope::AllUsers;
         machine.withData = false;
         machine.withRegistration = true;
-        Fixture::InstallSpec user;
+        Fixture::InstallOptions user;
         user.withRegistration = true;
         Fixture::Installed machineInstall = Fixture::Install(machine);
         Fixture::Installed userInstall = InstallAndLoad(user);
@@ -131,9 +131,9 @@ TEST_F(Steps, DeleteFilesFollowsTheDataChoice)
 
 TEST_F(Steps, WithoutInstallPathOnlyTheDataGoes)
 {
-    Fixture::InstallSpec spec;
-    spec.writeInstallLocation = false;
-    auto installed = InstallAndLoad(spec);
+    Fixture::InstallOptions options;
+    options.writeInstallLocation = false;
+    auto installed = InstallAndLoad(options);
     DoUninstallStep(2);
     EXPECT_FALSE(RunState.UninstallFailed);
     EXPECT_TRUE(Fixture::PathExists(installed.installDir));

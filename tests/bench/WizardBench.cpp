@@ -30,6 +30,7 @@
 #include "Quen.Layouts.h"
 #include "Quen.PopupMenu.h"
 #include "Runtime.h"
+#include "TestSupport.h"
 
 // As in the program's own entry: before anything else runs, every library comes from System32.
 namespace {
@@ -70,13 +71,11 @@ double CpuMs()
     return ms(kernel) + ms(user);
 }
 
-// Runs the loop until done() holds.
+// Runs the loop until done() holds, waking every 50 ms at the most when no message comes: few
+// wakeups of its own, so the idle figures are the wizard's.
 void PumpUntil(const std::function<bool()>& done)
 {
-    while (!done()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        Application().ProcessMessages();
-    }
+    TestSupport::PumpUntil(done, INFINITE, 50);
 }
 
 TControl* Page(MainUnit::TUninstaller& w, int tag)

@@ -167,7 +167,7 @@ TEST_F(KitControls, EveryKindInEveryStateInBothThemes)
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         Sheet sheet = Photograph(dark);
-        Driver::SavePng(*sheet.Picture, bin + (dark ? L"buttons_dark.png" : L"buttons_light.png"));
+        EXPECT_TRUE(TestSupport::SavePng(*sheet.Picture, bin + (dark ? L"buttons_dark.png" : L"buttons_light.png")));
 
         QNButton& normal = *sheet.Buttons[0][0];
         QNButton& accent = *sheet.Buttons[1][0];

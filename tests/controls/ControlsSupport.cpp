@@ -55,17 +55,6 @@ bool NearColor(TColor a, TColor b, int tolerance)
     return true;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const ULONGLONG end = GetTickCount64() + ULONGLONG(timeoutMs);
-    while (!done()) {
-        if (GetTickCount64() > end) return false;
-        Application().ProcessMessages();
-        Sleep(5);
-    }
-    return true;
-}
-
 void Pump(int milliseconds)
 {
     const ULONGLONG end = GetTickCount64() + ULONGLONG(milliseconds);

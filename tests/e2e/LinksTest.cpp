@@ -43,9 +43,9 @@ using Links = EndToEnd;
 // delete whatever "Orbitune" is in that folder.
 TEST_F(Links, ADataFolderReachedThroughALinkIsKeptAndTheRestGoes)
 {
-    InstallSpec spec;
-    spec.withData = false;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.withData = false;
+    Installed installed = Install(options);
     const std::wstring other = Elsewhere(L"Someone Else's");
     WriteFile(other + L"\\Orbitune\\precious.txt", "keep me");
     const std::wstring vendor = Environment(L"APPDATA") + L"\\Varnel Software";
@@ -117,9 +117,9 @@ TEST_F(Links, AFolderWhosePlaceCannotBeNamedIsRefused)
     while (deep.size() < 300) deep += L"\\a folder of some length";
     WriteFile(deep + L"\\Orbitune.exe", "not the one");
     ASSERT_TRUE(MakeDirectoryLink(link, deep));
-    InstallSpec spec;
-    spec.withData = false;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.withData = false;
+    Installed installed = Install(options);
     ASSERT_EQ(RegSetKeyValueW(installed.hive, RecordKeyPath().c_str(), L"InstallLocation", REG_SZ, link.c_str(),
                               DWORD((link.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
@@ -139,9 +139,9 @@ TEST_F(Links, AFolderWhosePlaceCannotBeNamedIsRefused)
 // would be deleted with the folder.
 TEST_F(Links, ATemporaryFolderLinkedIntoTheInstallFolderIsInsideIt)
 {
-    InstallSpec spec;
-    spec.uninstallerFrom = SeamedExe();   // only a run without the rights uses %TEMP%
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.uninstallerFrom = SeamedExe();   // only a run without the rights uses %TEMP%
+    Installed installed = Install(options);
     CreateDirectoryW((installed.installDir + L"\\cache").c_str(), nullptr);
     const std::wstring temp = installed.neighbourDir + L" Temp";
     ASSERT_TRUE(MakeDirectoryLink(temp, installed.installDir + L"\\cache"));

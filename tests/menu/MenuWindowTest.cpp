@@ -445,10 +445,8 @@ TEST_F(MenuWindow, AScreenReaderReadsAMenuPopupOfMenuItemsAndHearsItOpenAndClose
 namespace {
 void Photograph(const RECT& area, const std::wstring& path)
 {
-    TBitmap shot(area.right - area.left, area.bottom - area.top, TPixelFormat::pf24bit);
-    WindowDC screen(nullptr);
-    BitBlt(shot.Canvas().Handle(), 0, 0, shot.Width(), shot.Height(), screen.Get(), area.left, area.top, SRCCOPY);
-    Driver::SavePng(shot, path);
+    EXPECT_TRUE(TestSupport::SavePng(*TestSupport::CaptureScreen(area, TPixelFormat::pf24bit), path))
+        << Platform::ToUtf8(path);
 }
 std::wstring BinFolder()
 {

@@ -11,6 +11,7 @@
 #include <functional>
 #include "Application.h"
 #include "FrameClock.h"
+#include "TestSupport.h"
 #include "Timers.h"
 
 namespace TestSupport {
@@ -20,13 +21,8 @@ constexpr DWORD CountedWaitGuardMs = 10000;
 // Runs the message loop at least once, then until done() or the guard; true when done.
 inline bool PumpUntilCounted(const std::function<bool()>& done, DWORD guardMs = CountedWaitGuardMs)
 {
-    const ULONGLONG end = GetTickCount64() + guardMs;
-    for (;;) {
-        Platform::Application().ProcessMessages();
-        if (done()) return true;
-        if (GetTickCount64() > end) return false;
-        MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
+    Platform::Application().ProcessMessages();
+    return PumpUntil(done, guardMs);
 }
 
 // Counts the frames of the process's frame clock while it lives; being a subscriber, it keeps the

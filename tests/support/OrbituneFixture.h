@@ -11,7 +11,7 @@ namespace Fixture {
 
 enum class Scope { ThisUser, AllUsers };
 
-struct InstallSpec {
+struct InstallOptions {
     Scope scope = Scope::ThisUser;
     std::wstring installDir;          // empty: %LOCALAPPDATA%\Programs\Varn's Orbitune (ThisUser) or %ProgramFiles%\Varn's Orbitune (AllUsers)
     bool writeInstallLocation = true; // false: the record has no "InstallLocation" value
@@ -33,7 +33,7 @@ struct InstallSpec {
 bool InThrowawayPrefix();
 
 struct Installed {
-    InstallSpec spec;
+    InstallOptions options;
     std::wstring installDir;      // no trailing backslash
     std::wstring exePath;         // <installDir>\Orbitune.exe (the stand-in)
     std::wstring uninstallerPath; // <installDir>\uninstaller.exe
@@ -51,7 +51,7 @@ std::wstring RecordKeyPath();          // L"SOFTWARE\\Microsoft\\Windows\\Curren
 // nested tree of about 30 files with read-only, hidden and system ones), shortcuts and data, and
 // a neighbour folder beside the install folder whose name starts like it. Raises
 // std::runtime_error when something cannot be written, or outside the throwaway prefix.
-Installed Install(const InstallSpec& spec);
+Installed Install(const InstallOptions& options);
 // The neighbour folders of every Install since the last RemoveEverything that are not exactly as
 // written (a file missing, added or changed): empty when all are untouched.
 std::vector<std::wstring> ChangedNeighbours();

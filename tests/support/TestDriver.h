@@ -185,8 +185,8 @@ private:
 // screen, what the window draws when asked (PrintWindow). Under Wine PrintWindow draws only
 // windows of the calling process; for another one's, Capture raises Error.
 std::unique_ptr<Platform::TBitmap> Capture(HWND window);
-void SavePng(Platform::TBitmap& bitmap, const std::wstring& path);   // raises Error
-void Screenshot(HWND window, const std::wstring& path);             // Capture + SavePng
+// Capture and TestSupport::SavePng; raises Error when the picture cannot be written.
+void Screenshot(HWND window, const std::wstring& path);
 
 // Input to a window of any process; each returns the path it took. Keys presses the keys of
 // the chord in order and releases them in reverse ({VK_SHIFT, VK_TAB}, {VK_MENU, VK_F4});

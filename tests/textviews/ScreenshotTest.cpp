@@ -6,6 +6,7 @@
 #include "Quen.IconView.h"
 #include "Quen.Layouts.h"
 #include "Quen.TextBox.h"
+#include "TestSupport.h"
 #include "TextViewsSupport.h"
 #include "Varn.Visual.Image.h"
 #include "WindowPixels.h"
@@ -141,6 +142,6 @@ TEST_F(TextViews, ScreenshotsOfAPageInTheLightAndTheDarkTheme)
         // The cover shows on the plain form, the logo inside the layout.
         EXPECT_FALSE(NearColor(BufferPixel(*Shown(*head), 40, 35), head->Color(), 10));
         const std::wstring file = dark ? L"textviews_dark.png" : L"textviews_light.png";
-        EXPECT_TRUE(GraphicsTest::SavePng(*shot, file));
+        EXPECT_TRUE(TestSupport::SavePng(*shot, file));
     }
 }

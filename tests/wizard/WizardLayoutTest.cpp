@@ -31,6 +31,7 @@
 #include "Quen.ThemeManager.h"
 #include "Strings.h"
 #include "TestDriver.h"
+#include "TestSupport.h"
 #include "TextRoom.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
 #include "Varn.Languages.AppLocalizations.h"
@@ -89,21 +90,10 @@ std::string CaseName(const testing::TestParamInfo<TCase>& info)
 // The screen's pixels of area as a PNG file.
 void PhotographScreen(const RECT& area, const std::wstring& path)
 {
-    Platform::TBitmap bitmap(area.right - area.left, area.bottom - area.top);
-    Platform::WindowDC screen(nullptr);
-    BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), screen.Get(), area.left, area.top, SRCCOPY);
-    GdiFlush();
-    Driver::SavePng(bitmap, path);
+    EXPECT_TRUE(TestSupport::SavePng(*TestSupport::CaptureScreen(area), path)) << Platform::ToUtf8(path);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD ms = 10000)
-{
-    for (const DWORD end = GetTickCount() + ms; !done() && GetTickCount() < end;) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        Platform::Application().ProcessMessages();
-    }
-    return done();
-}
+using TestSupport::PumpUntil;
 
 // Where a control lies in the client coordinates of an ancestor.
 RECT RectIn(const Platform::TControl& control, const Platform::TControl* ancestor)
