@@ -20,8 +20,8 @@ public:
     explicit QNPopupWindow(QNPopupComponent* menu);
     ~QNPopupWindow() override;
     QNPopupComponent* FMenu;   // not owned; null once the menu let the window go
-    // How deep the window (or its surface) is inside its own messages: a window freed while
-    // this is above 0 goes on the next turn of the message loop instead.
+    // How deep the window is inside its own messages or its entries' handlers: a window freed
+    // while this is above 0 goes on the next turn of the message loop instead.
     int FInMessage = 0;
 
 protected:

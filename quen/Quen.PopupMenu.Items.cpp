@@ -13,6 +13,16 @@ namespace Quen::PopupMenu {
 
 namespace {
 
+// The bits of an entry's stored flags.
+enum TEntryFlag : uint32_t {
+    FlagAutoCheck = 1,
+    FlagChecked = 2,
+    FlagEnabled = 4,
+    FlagDefault = 8,
+    FlagRadioItem = 16,
+    FlagVisible = 32,
+};
+
 // The stored form of one entry and its sub-items.
 class TByteWriter {
 public:
@@ -89,10 +99,12 @@ std::vector<uint8_t> EntryBytes(const QNPopupItem& item)
     w.Text(item.Shortcut());
     w.I64(int64_t(item.Tag()));
     uint32_t flags = 0;
-    const bool bits[] = {item.AutoCheck(), item.Checked(), item.Enabled(), item.IsDefault(), item.RadioItem(),
-                         item.Visible()};
-    for (int i = 0; i < 6; ++i)
-        if (bits[i]) flags |= 1u << i;
+    if (item.AutoCheck()) flags |= FlagAutoCheck;
+    if (item.Checked()) flags |= FlagChecked;
+    if (item.Enabled()) flags |= FlagEnabled;
+    if (item.IsDefault()) flags |= FlagDefault;
+    if (item.RadioItem()) flags |= FlagRadioItem;
+    if (item.Visible()) flags |= FlagVisible;
     w.U32(flags);
     w.U32(uint32_t(item.Image()->IconType()));
     w.Text(item.Image()->SelectSegoe());
@@ -182,8 +194,8 @@ void QNPopupItems::ReadData(const std::vector<uint8_t>& bytes)
 {
     TByteReader r(bytes.data(), bytes.size());
     const int32_t count = int32_t(r.U32());
-    // Each entry takes at least its 4-byte length: a count beyond that is not believed.
-    if (count < 0 || size_t(count) > r.Left() / 4) throw EReadError(L"Invalid menu items: bad item count");
+    // Each entry takes at least its length: a count beyond that is not believed.
+    if (count < 0 || size_t(count) > r.Left() / sizeof(uint32_t)) throw EReadError(L"Invalid menu items: bad item count");
     std::vector<TOwnedPtr<QNPopupItem>> made;
     for (int32_t i = 0; i < count; ++i) {
         const std::vector<uint8_t> block = r.Block();
@@ -195,12 +207,12 @@ void QNPopupItems::ReadData(const std::vector<uint8_t>& bytes)
         item->SetShortcut(e.Text());
         item->SetTag(intptr_t(e.I64()));
         const uint32_t flags = e.U32();
-        item->SetAutoCheck(flags & 1);
-        item->SetRadioItem(flags & 16);
-        item->SetChecked(flags & 2);
-        item->SetEnabled(flags & 4);
-        item->SetIsDefault(flags & 8);
-        item->SetVisible(flags & 32);
+        item->SetAutoCheck(flags & FlagAutoCheck);
+        item->SetRadioItem(flags & FlagRadioItem);
+        item->SetChecked(flags & FlagChecked);
+        item->SetEnabled(flags & FlagEnabled);
+        item->SetIsDefault(flags & FlagDefault);
+        item->SetVisible(flags & FlagVisible);
         const uint32_t icon = e.U32();
         if (icon > uint32_t(QNIconType::SegoeIcon)) throw EReadError(L"Invalid menu items: bad icon type");
         const std::wstring glyphs = e.Text();
@@ -212,7 +224,11 @@ void QNPopupItems::ReadData(const std::vector<uint8_t>& bytes)
     }
     if (r.Left() != 0) throw EReadError(L"Invalid menu items: bytes after the last item");
     Clear(true);
-    for (auto& item : made) Add(item.release());
+    // Each entry is given up only once the list's owner holds it (Add refuses a name it has).
+    for (auto& item : made) {
+        Add(item.get());
+        (void)item.release();
+    }
 }
 
 void QNPopupItems::Assign(const TPersistent& source)

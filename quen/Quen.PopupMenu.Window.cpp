@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <vector>
+#include "Application.h"
 #include "Handles.h"
 #include "Quen.PopupMenu.Internal.h"
 
@@ -26,7 +27,12 @@ std::vector<QNPopupComponent*>& OpenRoots()
     static std::vector<QNPopupComponent*> roots;
     return roots;
 }
-HHOOK MouseHook = nullptr;
+// Set while some root is watched.
+HookHandle& MouseHook()
+{
+    static HookHandle hook;
+    return hook;
+}
 
 LRESULT CALLBACK OutsideClickHook(int code, WPARAM wParam, LPARAM lParam);
 
@@ -255,28 +261,32 @@ QNPopupComponent* MenuOfWindow(HWND window) noexcept
 
 namespace {
 
+// Called by Windows: nothing may unwind through it, so the chains close on their own windows'
+// messages, and an error is reported and stops here.
 LRESULT CALLBACK OutsideClickHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code >= 0) {
-        switch (wParam) {
-        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
-        case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN: {
-            const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
-            HWND root = info->hwnd ? GetAncestor(info->hwnd, GA_ROOT) : nullptr;
-            if (!MenuOfWindow(root)) {
-                // Called by Windows: nothing may unwind through it, so the chains close on
-                // their own windows' messages.
-                for (QNPopupComponent* menu : OpenRoots())
-                    if (TForm* w = menu->Window(); w && w->HandleAllocated())
-                        PostMessageW(w->Handle(), WM_MENU_CLOSECHAIN, 0, 0);
+    try {
+        if (code >= 0) {
+            switch (wParam) {
+            case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+            case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN: {
+                const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
+                HWND root = info->hwnd ? GetAncestor(info->hwnd, GA_ROOT) : nullptr;
+                if (!MenuOfWindow(root)) {
+                    for (QNPopupComponent* menu : OpenRoots())
+                        if (TForm* w = menu->Window(); w && w->HandleAllocated())
+                            PostMessageW(w->Handle(), WM_MENU_CLOSECHAIN, 0, 0);
+                }
+                break;
             }
-            break;
+            default:
+                break;
+            }
         }
-        default:
-            break;
-        }
+    } catch (...) {
+        Application().HandleException(std::current_exception());
     }
-    return CallNextHookEx(MouseHook, code, wParam, lParam);
+    return CallNextHookEx(MouseHook().Get(), code, wParam, lParam);
 }
 
 } // namespace
@@ -285,17 +295,14 @@ void WatchOutsideClicks(QNPopupComponent* root)
 {
     auto& roots = OpenRoots();
     if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
-    if (!MouseHook) MouseHook = SetWindowsHookExW(WH_MOUSE, OutsideClickHook, nullptr, GetCurrentThreadId());
+    if (!MouseHook()) MouseHook().Reset(SetWindowsHookExW(WH_MOUSE, OutsideClickHook, nullptr, GetCurrentThreadId()));
 }
 
 void StopWatching(QNPopupComponent* root) noexcept
 {
     auto& roots = OpenRoots();
     roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
-    if (roots.empty() && MouseHook) {
-        UnhookWindowsHookEx(MouseHook);
-        MouseHook = nullptr;
-    }
+    if (roots.empty()) MouseHook().Reset();
 }
 
 } // namespace Quen::PopupMenu

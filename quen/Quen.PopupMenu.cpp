@@ -1,6 +1,6 @@
 // The popup menu as a component: it opens its window where it is asked, measures and draws its
-// entries there, and answers the mouse and the keys. Each submenu's window belongs to its entry;
-// the open windows form one chain from the root down, and only the root watches outside clicks.
+// entries there, and answers the mouse and the keys. The open windows form one chain from the
+// root down; an entry's handler may free the entry or the whole menu, and nothing freed is touched.
 #include "Quen.PopupMenu.h"
 #include <algorithm>
 #include <climits>
@@ -34,6 +34,75 @@ const wchar_t* const GlyphSubmenu = L"\xE76C";
 const wchar_t* const GlyphUp = L"\xE70E";
 const wchar_t* const GlyphDown = L"\xE70D";
 
+constexpr float OpenSeconds = 0.15f;       // how long the opening animation runs
+constexpr int Opaque = 255;                // a layered window's alpha when it is fully shown
+constexpr double DesignDpi = 96.0;         // the dpi the metrics are given at
+constexpr int OpeningPart = 8;             // a growing window starts at this part of its height
+constexpr int SquareStartWidth = 50;       // the width a square-growing window starts from
+constexpr int SubmenuOverlap = 10;         // a submenu overlaps its parent window by this much
+constexpr uint8_t HoverAlphaStrong = 40, HoverAlphaSoft = 20, SeparatorAlpha = 100;
+constexpr int ScrollArrowInset = 2;        // the scroll arrows sit this far inside their strips
+
+// A shortcut's text is drawn smaller than its entry's.
+int ShortcutFontHeight(int entryFontHeight)
+{
+    return int(std::lround(entryFontHeight * 2.5 / 3));
+}
+
+// Tells whether a component is still there after code that was free to delete it: an entry's
+// handlers may free the entry, or the whole menu with it.
+class TLifeWatch : public TComponent {
+public:
+    explicit TLifeWatch(TComponent* watched) : TComponent(nullptr), FWatched(watched)
+    {
+        if (FWatched) FWatched->FreeNotification(this);
+    }
+    ~TLifeWatch() override
+    {
+        if (FWatched) FWatched->RemoveFreeNotification(this);
+    }
+    bool Alive() const noexcept { return FWatched != nullptr; }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        TComponent::Notification(component, operation);
+        if (operation == TOperation::Remove && component == FWatched) FWatched = nullptr;
+    }
+
+private:
+    TComponent* FWatched;   // not owned
+};
+
+// While an entry's handlers run, the menu's window counts as inside one of its own messages: a
+// handler that frees the menu lets the window (and the surface whose click or key may have called
+// the handler) go on a later turn of the loop instead of under the code that is still running.
+class TWindowInUse {
+public:
+    explicit TWindowInUse(QNPopupWindow* window) : FWindow(window), FWatch(window)
+    {
+        if (FWindow) ++FWindow->FInMessage;
+    }
+    ~TWindowInUse()
+    {
+        if (FWatch.Alive()) --FWindow->FInMessage;
+    }
+    TWindowInUse(const TWindowInUse&) = delete;
+    TWindowInUse& operator=(const TWindowInUse&) = delete;
+
+private:
+    QNPopupWindow* FWindow;   // not owned
+    TLifeWatch FWatch;
+};
+
+// Hands a window to the release queue, which owns it from here on and frees it on the next turn
+// of the message loop, once any message of its own that is still running has returned.
+void FreeLater(TOwnedPtr<QNPopupWindow> form)
+{
+    form->Release();
+    (void)form.release();
+}
+
 } // namespace
 
 // ---- QNPopupComponent --------------------------------------------------------------------------
@@ -46,16 +115,16 @@ const TClassInfo& QNPopupComponent::StaticClassInfo()
 
 QNPopupComponent::QNPopupComponent(TComponent* owner)
     : QNPopupContainer(owner),
-      FAnim(std::make_unique<QNIntAnim>(nullptr)),
+      FAnim(new QNIntAnim(nullptr)),
       FCustomColors(std::make_unique<Quen::Colors::QNColorSets>(this, false)),
       FDrawColors(std::make_unique<Quen::Colors::QNColorSet>(this))
 {
     FAnim->SetKind(QNAnimationKind::ReverseExpo);
-    FAnim->SetDuration(0.15f);
+    FAnim->SetDuration(OpenSeconds);
     FAnim->SetLatencyAdjustments(true);
     FAnim->SetLatencyCanSkipSteps(true);
     FAnim->SetStartValue(0);
-    FAnim->SetEndValue(255);
+    FAnim->SetEndValue(Opaque);
     FAnim->OnStep = [this](TObject*, int, int) { AnimationStep(FAnim->CurrentValue()); };
     if (auto* menu = dynamic_cast<QNPopupComponent*>(owner)) {
         FAnimType = menu->FAnimType;
@@ -74,22 +143,16 @@ void QNPopupComponent::BeforeDestruction()
     }
     if (FForm) {
         if (FForm->Visible()) CloseWindowsForward(true, false);
-        QNPopupWindow* form = FForm;
-        FForm = nullptr;
-        form->FMenu = nullptr;
-        if (FGlassBlur) FGlassBlur->FMenu = nullptr;
-        FGlassBlur = nullptr;
-        // Inside one of its own messages the window goes on the next turn of the loop.
+        TOwnedPtr<QNPopupWindow> form = LetWindowGo();
+        // Inside one of its own messages the window goes on the next turn of the loop; otherwise
+        // it goes here.
         if (form->FInMessage > 0) {
             form->Hide();
-            form->Release();
-        } else {
-            form->Free();
+            FreeLater(std::move(form));
         }
     }
     StopWatching(this);
-    if (FAnim) FAnim->Free();
-    FAnim.release();
+    FAnim.reset();
     QNPopupContainer::BeforeDestruction();
 }
 
@@ -101,7 +164,7 @@ void QNPopupComponent::SetFlatMenu(bool value)
 
 TForm* QNPopupComponent::Window() const noexcept
 {
-    return FForm;
+    return FForm.get();
 }
 
 bool QNPopupComponent::IsMenuOpen() const noexcept
@@ -206,7 +269,7 @@ void QNPopupComponent::CreatePopupWindow()
     surface->OnPaintBuffer = [this](TObject*) { PaintMenu(); };
     surface->SetParent(form.get());
     FGlassBlur = surface;
-    FForm = form.release();
+    FForm = std::move(form);
     FForm->HandleNeeded();
 }
 
@@ -234,7 +297,7 @@ std::vector<QNMenuRow> QNPopupComponent::MeasureRows()
             row.TextWidth = canvas.TextWidth(item->Text());
             if (!item->Shortcut().empty()) {
                 canvas.Font().SetStyle(0);
-                canvas.Font().SetHeight(int(std::lround(height * 2.5 / 3)));
+                canvas.Font().SetHeight(ShortcutFontHeight(height));
                 row.ShortcutWidth = canvas.TextWidth(item->Shortcut());
             }
             row.ArrowWidth = FMetrics.ArrowWidth;
@@ -279,7 +342,7 @@ int QNPopupComponent::FontHeight() const
 void QNPopupComponent::ShowPopupWindow(POINT Point, int FlipX)
 {
     // Sized for the monitor it opens on.
-    FScale = Screen().MonitorFromPoint(Point).PixelsPerInch / 96.0;
+    FScale = Screen().MonitorFromPoint(Point).PixelsPerInch / DesignDpi;
     FMetrics = QNMenuMetrics::At(FScale);
     FDropPoint = Point;
     FFlipX = FlipX;
@@ -317,8 +380,8 @@ void QNPopupComponent::SetWindowOpacity(int Value)
     if (!FForm) return;
     // Fully opaque, the window keeps only its colour key: a constant alpha on top of it makes
     // some systems (Wine without a compositor) show the keyed corners black.
-    if (Value >= 255) {
-        FForm->SetAlphaBlendValue(255);
+    if (Value >= Opaque) {
+        FForm->SetAlphaBlendValue(Opaque);
         FForm->SetAlphaBlend(false);
         return;
     }
@@ -335,19 +398,19 @@ void QNPopupComponent::StartOpenAnimation()
     switch (FAnimType) {
     case QNAnimateSelection::Instant:
         FForm->SetBounds(left, top, w, h);
-        SetWindowOpacity(255);
+        SetWindowOpacity(Opaque);
         FGlassBlur->Redraw(true);
         return;
     case QNAnimateSelection::Opacity:
         FForm->SetBounds(left, top, w, h);
         FAnim->SetStartValue(0);
-        FAnim->SetEndValue(255);
+        FAnim->SetEndValue(Opaque);
         break;
     case QNAnimateSelection::Linear:
     case QNAnimateSelection::Square:
-        FAnim->SetStartValue(std::max(h / 8, 1));
+        FAnim->SetStartValue(std::max(h / OpeningPart, 1));
         FAnim->SetEndValue(h);
-        AnimationStep(std::max(h / 8, 1));
+        AnimationStep(std::max(h / OpeningPart, 1));
         break;
     }
     FGlassBlur->Redraw(true);
@@ -361,20 +424,20 @@ void QNPopupComponent::AnimationStep(int Value)
     const int left = FPlacement.Position.x, top = FPlacement.Position.y;
     switch (FAnimType) {
     case QNAnimateSelection::Instant:
-        SetWindowOpacity(255);
+        SetWindowOpacity(Opaque);
         return;
     case QNAnimateSelection::Opacity:
-        SetWindowOpacity(std::clamp(Value, 0, 255));
+        SetWindowOpacity(std::clamp(Value, 0, Opaque));
         return;
     case QNAnimateSelection::Linear:
     case QNAnimateSelection::Square: {
         const int height = std::clamp(Value, 1, h);
         const int width = FAnimType == QNAnimateSelection::Square
-                              ? int(double(height) / h * (w - 50)) + 50
+                              ? int(double(height) / h * (w - SquareStartWidth)) + SquareStartWidth
                               : w;
         const int y = FAnimGoesUpwards ? top + h - height : top;
         FForm->SetBounds(left, y, std::min(width, w), height);
-        SetWindowOpacity(255);
+        SetWindowOpacity(Opaque);
         break;
     }
     }
@@ -389,7 +452,7 @@ void QNPopupComponent::PaintMenu()
     const int width = FGlassBlur->Width(), height = FGlassBlur->Height();
     const TColor fore = FDrawColors->ForeGround();
     const bool pressed = FItemPressed;
-    const uint8_t hoverAlpha = (dark != pressed) ? 40 : 20;
+    const uint8_t hoverAlpha = (dark != pressed) ? HoverAlphaStrong : HoverAlphaSoft;
     const auto hoverBrush = Quen::Graphics::ToAlphaColor(fore, hoverAlpha).MakeBrush();
     const int fontHeight = FontHeight();
 
@@ -399,7 +462,7 @@ void QNPopupComponent::PaintMenu()
         if (IsRectEmpty(&b)) continue;
         if (item->IsSeparator()) {
             Quen::Graphics::FillRectAlpha(canvas, RECT{FMetrics.EntryInset, b.top, width - FMetrics.EntryInset, b.bottom},
-                                          fore, 100);
+                                          fore, SeparatorAlpha);
             continue;
         }
         const int y = b.top;
@@ -433,7 +496,7 @@ void QNPopupComponent::PaintMenu()
         const int right = width - FMetrics.TextGap;
         if (!item->Shortcut().empty() && !item->HasItems()) {
             canvas.Font().SetStyle(0);
-            canvas.Font().SetHeight(int(std::lround(fontHeight * 2.5 / 3)));
+            canvas.Font().SetHeight(ShortcutFontHeight(fontHeight));
             RECT s{x, y, right, y + FMetrics.EntryHeight};
             canvas.TextRect(s, item->Shortcut(), DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
         }
@@ -444,10 +507,12 @@ void QNPopupComponent::PaintMenu()
     }
 
     if (FScrollVisible) {
-        if (FScrollOffset > 0) Quen::Graphics::DrawIconText(canvas, GlyphUp, fore, RECT{0, 2, width, FMetrics.ArrowStrip - 2});
+        if (FScrollOffset > 0)
+            Quen::Graphics::DrawIconText(canvas, GlyphUp, fore,
+                                         RECT{0, ScrollArrowInset, width, FMetrics.ArrowStrip - ScrollArrowInset});
         if (FScrollOffset + FMaxVisibleItems < FLayout.Total)
             Quen::Graphics::DrawIconText(canvas, GlyphDown, fore,
-                                         RECT{0, height - FMetrics.ArrowStrip + 2, width, height - 2});
+                                         RECT{0, height - FMetrics.ArrowStrip + ScrollArrowInset, width, height - ScrollArrowInset});
     }
 
     // The corners outside the rounded outline take the key colour, which the window shows as
@@ -466,8 +531,9 @@ void QNPopupComponent::PaintMenu()
             FrameRgn(canvas.Handle(), edge.Get(), accent.Get(), 1, 1);
         }
         if (FForm && FForm->HandleAllocated()) {
-            HRGN shape = CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner);
-            if (shape && !SetWindowRgn(FForm->Handle(), shape, FALSE)) DeleteObject(shape);
+            // A region the window took belongs to the system from then on.
+            RegionHandle shape(CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner));
+            if (shape && SetWindowRgn(FForm->Handle(), shape.Get(), FALSE)) (void)shape.Release();
         }
     } else {
         if (FForm && FForm->HandleAllocated()) SetWindowRgn(FForm->Handle(), nullptr, FALSE);
@@ -544,7 +610,14 @@ void QNPopupComponent::MouseMoveAt(int X, int Y)
             FCanCloseWhenLoseFocus = true;
         }
         SetHover(index, false);
-        if (item->OnHover) item->OnHover(item);
+        if (item->OnHover) {
+            // The handler may free the entry (or the menu): then nothing of it is touched again.
+            const TLifeWatch entry(item);
+            const TWindowInUse window(FForm.get());
+            const TNotifyEvent hover = item->OnHover;
+            hover(item);
+            if (!entry.Alive()) return;
+        }
         if (item->HasItems() && !item->IsMenuOpen()) OpenSubmenu(index);
     } else {
         SetHover(-1, false);
@@ -630,13 +703,21 @@ void QNPopupComponent::ExecuteItem(int Index)
 {
     QNPopupItem* item = GetMenuItem(Index);
     if (!item || item->HasItems() || item->IsSeparator() || !item->Enabled() || !item->Visible()) return;
+    // Each handler below may free the entry, or the whole menu with this component: once the entry
+    // is gone nothing of it, nor of its owners, is touched again, not even as a handler's sender.
+    const TLifeWatch entry(item);
+    const TWindowInUse window(FForm.get());
     if (item->AutoCheck()) {
         if (item->RadioItem()) {
             if (!item->Checked()) item->SetChecked(true);
         } else {
             item->SetChecked(!item->Checked());
         }
-        if (item->OnCheck) item->OnCheck(item);
+        if (item->OnCheck) {
+            const TNotifyEvent check = item->OnCheck;
+            check(item);
+            if (!entry.Alive()) return;
+        }
     }
     auto* root = dynamic_cast<QNPopupMenu*>(Root());
     const bool close = root ? ClosesOnExecute(bool(item->OnClick), item->AutoCheck(), root->CloseOnExecute(),
@@ -648,7 +729,7 @@ void QNPopupComponent::ExecuteItem(int Index)
     const TOnItemClick itemClick = root ? root->OnItemClick : TOnItemClick();
     const TNotifyEvent click = item->OnClick;
     if (itemClick) itemClick(root, item, Index);
-    if (click) click(item);
+    if (click && entry.Alive()) click(item);
 }
 
 void QNPopupComponent::OpenSubmenu(int Index)
@@ -663,9 +744,9 @@ void QNPopupComponent::OpenSubmenu(int Index)
     item->UpdateTheme(false);
     item->FAnimType = FAnimType;
     const RECT window = FForm->BoundsRect();
-    const POINT at{window.right - 10, window.top + item->FBounds.top};
+    const POINT at{window.right - SubmenuOverlap, window.top + item->FBounds.top};
     FCanCloseWhenLoseFocus = false;
-    item->ShowPopupWindow(at, window.left + 10);
+    item->ShowPopupWindow(at, window.left + SubmenuOverlap);
     FCanCloseWhenLoseFocus = true;
 }
 
@@ -691,16 +772,17 @@ void QNPopupComponent::CloseWindowsForward(bool CloseSelf, bool FreeMem)
     const bool wasOpen = IsMenuOpen();
     FForm->Hide();
     if (wasOpen) WindowClosed();
-    if (FreeMem) {
-        // Closed first, freed on the next turn of the loop: the close may come from one of the
-        // window's own messages.
-        QNPopupWindow* form = FForm;
-        FForm = nullptr;
-        form->FMenu = nullptr;
-        if (FGlassBlur) FGlassBlur->FMenu = nullptr;
-        FGlassBlur = nullptr;
-        form->Release();
-    }
+    // Closed first, freed on the next turn of the loop: the close may come from one of the
+    // window's own messages.
+    if (FreeMem) FreeLater(LetWindowGo());
+}
+
+TOwnedPtr<QNPopupWindow> QNPopupComponent::LetWindowGo() noexcept
+{
+    FForm->FMenu = nullptr;
+    if (FGlassBlur) FGlassBlur->FMenu = nullptr;
+    FGlassBlur = nullptr;
+    return std::move(FForm);
 }
 
 void QNPopupComponent::CloseWindowsBackwards(bool CloseSelf, bool FreeMem)
