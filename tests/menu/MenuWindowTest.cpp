@@ -2,8 +2,9 @@
 // it is measured afresh at every opening; the keys step over separators and disabled or hidden
 // entries; Right, Left and Esc with a submenu; the mouse hovers, opens submenus and executes;
 // a click outside or the focus moving to another window closes the whole chain; a closed window
-// is freed later, a menu freed while it opens leaves nothing behind; scrolling near the screen's
-// bottom; what a screen reader reads and hears; photographs in light and dark.
+// is freed later, a menu freed while it opens leaves nothing behind; a handler may free its entry
+// or the whole menu; scrolling near the screen's bottom; what a screen reader reads and hears;
+// photographs in light and dark.
 #include <memory>
 #include <string>
 #include <vector>
@@ -313,6 +314,73 @@ TEST_F(MenuWindow, ClosingFreesTheWindowLaterAndAMenuFreedWhileOpeningLeavesNoth
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
     EXPECT_TRUE(TestSupport::PumpFrames(20));                     // more than the opening's 15 steps
+}
+
+TEST_F(MenuWindow, AHandlerMayFreeItsEntryOrTheWholeMenuAndTheMenuGoesOn)
+{
+    // OnItemClick frees the entry it is told of: the entry's own OnClick has no entry left to be
+    // sent by, so it does not run.
+    bool goneClicked = false;
+    Add(*Menu, L"Keep", &Log);
+    QNPopupItem* gone = Add(*Menu, L"Gone");
+    gone->OnClick = [&](TObject*) { goneClicked = true; };
+    Menu->OnItemClick = [&](TObject*, QNPopupComponent* item, int index) {
+        if (static_cast<QNPopupItem*>(item) == gone) Menu->Items()->Delete(index, true);
+    };
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    ClickOn(*Menu, *gone);
+    EXPECT_FALSE(goneClicked);
+    EXPECT_FALSE(Menu->IsMenuOpen());
+    ASSERT_EQ(Menu->GetMenuItemCount(), 1);
+
+    // A check entry whose OnCheck frees it: the menu stays open with what is left.
+    QNPopupItem* check = Add(*Menu, L"Check");
+    check->SetAutoCheck(true);
+    check->OnCheck = [&](TObject*) { Menu->Items()->Delete(Menu->Items()->IndexOfItem(check), true); };
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    ClickOn(*Menu, *check);
+    ASSERT_EQ(Menu->GetMenuItemCount(), 1);
+    EXPECT_TRUE(Menu->IsMenuOpen());
+    // An OnClick that frees its own entry.
+    QNPopupItem* once = Add(*Menu, L"Once");
+    once->OnClick = [&](TObject* sender) { static_cast<QNPopupItem*>(sender)->Free(); };
+    Menu->ExecuteItem(Menu->Items()->IndexOfItem(once));
+    EXPECT_EQ(Menu->GetMenuItemCount(), 1);
+    EXPECT_FALSE(Menu->IsMenuOpen());
+
+    // The menu goes on: it opens again with the entry that is left, which runs.
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    EXPECT_EQ(Menu->NormalHeight(), 10 + 35);
+    Key(*Menu, VK_HOME);
+    Key(*Menu, VK_RETURN);
+    EXPECT_EQ(Log, std::vector<std::wstring>{L"Keep"});
+
+    // A click in a submenu whose handler frees the whole menu: its windows go on a later turn of
+    // the loop, not under the click that is still being handled.
+    QNPopupItem* more = Add(*Menu, L"More");
+    QNPopupItem* last = Add(*more, L"Last");
+    last->OnClick = [&](TObject*) { Menu.reset(); };
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    MouseTo(*Menu, *more);
+    ASSERT_TRUE(Opened(*more));
+    const HWND root = WindowOf(*Menu), sub = WindowOf(*more);
+    ClickOn(*more, *last);
+    EXPECT_EQ(Menu, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(root) && !IsWindow(sub); }));
+
+    // And by the keys, from the root window's own key message.
+    Menu.reset(new QNPopupMenu(nullptr));
+    Add(*Menu, L"Quit")->OnClick = [&](TObject*) { Menu.reset(); };
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    const HWND window = WindowOf(*Menu);
+    Key(*Menu, VK_RETURN);
+    EXPECT_EQ(Menu, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
 }
 
 TEST_F(MenuWindow, NearTheBottomManyEntriesScrollByWheelAndKeys)
