@@ -453,7 +453,8 @@ TEST_P(OneFactor, EveryControlAndEveryTextIsOneAndAHalfTimesItsSize)
     OpenWizardAt96(pages[int(GetParam().Kind)]);
     const TShown small = Record();
     Window->ScaleToPixelsPerInch(144, true);
-    PumpUntil([] { return false; }, 100);
+    // What the new size posted (layouts, paints) has been handled once nothing waits any more.
+    ASSERT_TRUE(PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }));
     const TShown large = Record();
     ASSERT_EQ(large.Controls.size(), small.Controls.size());
     for (size_t i = 0; i < small.Controls.size(); ++i) {
