@@ -389,6 +389,11 @@ void TForm::ApplyPosition()
     SetBounds(left, top, Width(), Height());
 }
 
+void PassOnFormNotification(TControl& parent, const TMessage& m)
+{
+    if (IsFormNotification(m.Msg)) BroadcastToChildren(parent, m.Msg, m.WParam, m.LParam);
+}
+
 namespace {
 // Whether every windowed control under parent that shows can paint before its window exists.
 bool AllPaintWithoutWindow(const TControl& parent)

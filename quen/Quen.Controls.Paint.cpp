@@ -80,10 +80,7 @@ TCanvas& QNWindowsControl::GetBuffer()
 
 void QNWindowsControl::Redraw(bool RedrawAbove)
 {
-    using F = QNRedrawFlag;
-    QNRedrawFlags flags{F::RedrawBuffer, F::Paint, F::UpdateChildren};
-    if (RedrawAbove) flags.Include(F::UpdateAbove);
-    Redraw(flags);
+    Redraw(RedrawAbove ? Quen::Types::QNRedrawWithChildrenAndAbove : Quen::Types::QNRedrawWithChildren);
 }
 
 void QNWindowsControl::Redraw(QNRedrawFlags Flags)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <windowsx.h>
 #include "Application.h"
+#include "Forms.h"
 #include "Quen.Controls.Internal.h"
 
 using namespace Platform;
@@ -497,9 +498,8 @@ void QNWindowsControl::WndProc(TMessage& m)
         break;
     }
     TCustomControl::WndProc(m);
-    // The messages forms send to all their controls reach the kit children as well.
-    if (m.Msg >= 0x600 && m.Msg <= 0x7F4)
-        for (TControl* child : std::vector<TControl*>(ControlList())) child->Perform(m.Msg, m.WParam, m.LParam);
+    // The form's notifications reach the kit children as well.
+    PassOnFormNotification(*this, m);
 }
 
 // ---- interaction ----

@@ -311,7 +311,8 @@ public:
     QNControlOnPaint OnPaint, OnPaintBuffer;
 
     // ---- the paint cycle ----
-    // The one entry point to refresh a control; RedrawAbove true is flags 27, false flags 11.
+    // The one entry point to refresh a control: QNRedrawWithChildrenAndAbove, or with RedrawAbove
+    // false QNRedrawWithChildren.
     virtual void Redraw(bool RedrawAbove);
     void Redraw() override { Redraw(true); }
     virtual void Redraw(QNRedrawFlags Flags);
