@@ -2,6 +2,7 @@
 // presenting on its window.
 #include "Quen.Controls.h"
 #include <algorithm>
+#include <typeinfo>
 #include "GdiPlus.h"
 #include "Quen.Controls.Internal.h"
 #include "Quen.Graphics.h"
@@ -85,8 +86,18 @@ void QNWindowsControl::Redraw(bool RedrawAbove)
 
 void QNWindowsControl::Redraw(QNRedrawFlags Flags)
 {
+    RunPaintCycle(Flags);
+}
+
+void QNWindowsControl::Invalidate()
+{
+    RunPaintCycle(QNRedrawFlags{QNRedrawFlag::Invalidate, QNRedrawFlag::Force});
+}
+
+void QNWindowsControl::RunPaintCycle(QNRedrawFlags steps)
+{
     using F = QNRedrawFlag;
-    if (!Flags.Contains(F::Force)) {
+    if (!steps.Contains(F::Force)) {
         if (!FBufferedComponent || !Parent() || IsReading() || IsLoading() || !HandleAllocated()) return;
         // What is not on the screen keeps no pixels: it is drawn when it shows (see RedrawChildren).
         if (!Showing()) {
@@ -94,35 +105,46 @@ void QNWindowsControl::Redraw(QNRedrawFlags Flags)
             return;
         }
     }
-    if (Flags.Contains(F::RedrawBuffer)) {
-        FStale = false;
-        // Pixels that would only repeat what lies behind are not kept: nested layouts would
-        // otherwise each hold a copy of the window's background. Not while a lower sibling lies
-        // under the control (a page sliding in over the one it replaces): every child would then
-        // draw that sibling again for its own background, on every frame.
-        FPassThrough = ShowsOnlyBackground() && !OnPaintBuffer && AlphaOf(EffectiveOpacity()) == 255 &&
-                       std::none_of(ControlList().begin(), ControlList().end(), [](TControl* c) {
-                           return dynamic_cast<TGraphicControl*>(c) != nullptr;
-                       }) &&
-                       !OverLowerSibling();
-        const int w = FPassThrough ? 0 : Width(), h = FPassThrough ? 0 : Height();
-        if (FBuffer->Width() != w || FBuffer->Height() != h) FBuffer->SetSize(w, h);
-        if (!FBuffer->Empty()) {
-            FillBitmap(*FBuffer, Color());
-            PaintBuffer();
-            // Graphic children have no window: they are part of what this control shows.
-            PaintGraphicControls(FBuffer->Canvas(), AbsoluteRect());
-        }
-        // A translucent control is blended over what lies behind it: that is kept apart only
-        // while it is translucent.
-        if (AlphaOf(EffectiveOpacity()) < 255) DrawBackground(*FBackground, false);
-        else if (!FBackground->Empty()) FBackground->SetSize(0, 0);
+    if (steps.Contains(F::RedrawBuffer)) DrawBuffer();
+    if (steps.Contains(F::Paint) && HandleAllocated()) PaintToCanvas();
+    if (steps.Contains(F::Invalidate)) {
+        if (!IsReading() && !IsLoading() && Visible() && HandleAllocated()) PaintToCanvas();
+        TCustomControl::Invalidate();
     }
-    if (Flags.Contains(F::Paint) && HandleAllocated()) PaintToCanvas();
-    if (Flags.Contains(F::Invalidate)) Invalidate();
-    if (Flags.Contains(F::UpdateChildren)) RedrawChildren();
-    if (Flags.Contains(F::UpdateAbove)) RedrawControlsAbove();
+    if (steps.Contains(F::UpdateChildren)) RedrawChildren();
+    if (steps.Contains(F::UpdateAbove)) RedrawControlsAbove();
     LastDraw = double(GetTickCount64());
+}
+
+bool QNWindowsControl::ShowsOnlyBackground() const
+{
+    return FShowsOnlyBackgroundClass && *FShowsOnlyBackgroundClass == typeid(*this) && ShowsOnlyBackgroundNow();
+}
+
+void QNWindowsControl::DrawBuffer()
+{
+    FStale = false;
+    // Pixels that would only repeat what lies behind are not kept: nested layouts would
+    // otherwise each hold a copy of the window's background. Not while a lower sibling lies
+    // under the control (a page sliding in over the one it replaces): every child would then
+    // draw that sibling again for its own background, on every frame.
+    FPassThrough = ShowsOnlyBackground() && !OnPaintBuffer && AlphaOf(EffectiveOpacity()) == 255 &&
+                   std::none_of(ControlList().begin(), ControlList().end(), [](TControl* c) {
+                       return dynamic_cast<TGraphicControl*>(c) != nullptr;
+                   }) &&
+                   !OverLowerSibling();
+    const int w = FPassThrough ? 0 : Width(), h = FPassThrough ? 0 : Height();
+    if (FBuffer->Width() != w || FBuffer->Height() != h) FBuffer->SetSize(w, h);
+    if (!FBuffer->Empty()) {
+        FillBitmap(*FBuffer, Color());
+        PaintBuffer();
+        // Graphic children have no window: they are part of what this control shows.
+        PaintGraphicControls(FBuffer->Canvas(), AbsoluteRect());
+    }
+    // A translucent control is blended over what lies behind it: that is kept apart only
+    // while it is translucent.
+    if (AlphaOf(EffectiveOpacity()) < 255) DrawBackground(*FBackground, false);
+    else if (!FBackground->Empty()) FBackground->SetSize(0, 0);
 }
 
 bool QNWindowsControl::OverLowerSibling() const
@@ -337,12 +359,6 @@ void QNWindowsControl::Paint()
     // Inside WM_PAINT the canvas draws on the paint DC.
     Present(Canvas().Handle());
     if (OnPaint) OnPaint(this);
-}
-
-void QNWindowsControl::Invalidate()
-{
-    if (!IsReading() && !IsLoading() && Visible() && HandleAllocated()) PaintToCanvas();
-    TCustomControl::Invalidate();
 }
 
 void QNWindowsControl::InvalidateArea(const RECT&)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 #include "Accessibility.h"
 #include "Controls.h"
@@ -311,15 +312,14 @@ public:
     QNControlOnPaint OnPaint, OnPaintBuffer;
 
     // ---- the paint cycle ----
-    // The one entry point to refresh a control: QNRedrawWithChildrenAndAbove, or with RedrawAbove
-    // false QNRedrawWithChildren.
+    // The ways into the cycle; each runs the one path (RunPaintCycle) with the steps it names.
+    // Redraw (Flags) runs those steps; Redraw (RedrawAbove) is QNRedrawWithChildrenAndAbove, or
+    // with RedrawAbove false QNRedrawWithChildren; Redraw () is Redraw (true).
     virtual void Redraw(bool RedrawAbove);
     void Redraw() override { Redraw(true); }
     virtual void Redraw(QNRedrawFlags Flags);
-    virtual void RedrawChildren();
-    virtual void RedrawControlsAbove();
-    // Presents the front buffer (and the focus line).
-    virtual void PaintToCanvas();
+    // Presents what the buffer holds now (while the control is on the screen and not being read),
+    // then has the window repainted as usual.
     void Invalidate() override;
     // A graphic child changed: the control draws it into its buffer, so it redraws.
     void InvalidateArea(const RECT& area) override;
@@ -384,11 +384,16 @@ protected:
     // Fills bitmap with what lies behind the control; opaqueOnly leaves out the parent's and the
     // siblings' pixels.
     virtual void DrawBackground(Platform::TBitmap& bitmap, bool opaqueOnly);
-    // Whether the control shows nothing but its colour with what lies behind it over that (what
-    // DrawBackground draws): then, while it is opaque and holds no graphic children, it keeps no
-    // pixels, and what it shows is composed from behind it wherever it is read or presented.
-    // Only a control whose PaintBuffer draws that and nothing more may answer true.
-    virtual bool ShowsOnlyBackground() const { return false; }
+    // A class whose PaintBuffer draws nothing but its colour with what lies behind it (what
+    // DrawBackground draws) declares it in its constructor, for objects of exactly that class: a
+    // class derived from it may paint more and counts only once it declares itself. Such a
+    // control, while it is opaque and holds no graphic children, keeps no pixels: what it shows is
+    // composed from behind it wherever it is read or presented (see ShowsOnlyBackground).
+    template <class Declaring>
+    void DeclareShowsOnlyBackground() noexcept { FShowsOnlyBackgroundClass = &typeid(Declaring); }
+    // Whether a control of a class that declared it shows only its background at the moment (a
+    // setting of its own may make it paint more); true in the base.
+    virtual bool ShowsOnlyBackgroundNow() const { return true; }
     virtual void HandleCreated();
     virtual void UpdateFocusRect();
     // Whether the focus line is drawn: the control has the focus, and it came from the keyboard.
@@ -449,6 +454,12 @@ protected:
 
     RECT FFocusRect{};
     bool FHasEnteredTab = false;
+    // The steps of the paint cycle that the control itself runs (RunPaintCycle calls them):
+    // presenting the front buffer (and the focus line), redrawing the transparent (or stale)
+    // children, and redrawing the transparent controls above it.
+    virtual void PaintToCanvas();
+    virtual void RedrawChildren();
+    virtual void RedrawControlsAbove();
     bool FDoubleClickInProgress = false;
     bool FBufferedComponent = true;
     // What lies behind the control, kept only while it is translucent (it is blended over it).
@@ -493,6 +504,17 @@ private:
     double FBaseWidth = 0, FBaseHeight = 0;           // the size given from outside, at 96 dpi
     bool FPassThrough = false;                        // drawn, and shows only what lies behind it
     std::unique_ptr<QNSideValues> FInnerMargins, FMargins, FPadding;
+    // The paint cycle, the one path every way into it takes: unless Force is among the steps,
+    // nothing happens for a control that cannot draw now (not buffered, no parent, being read,
+    // no window), and a control not on the screen is only marked stale; then the buffer is drawn
+    // (RedrawBuffer), presented (Paint), presented and the window invalidated (Invalidate), the
+    // children redrawn (UpdateChildren) and the controls above (UpdateAbove), in that order.
+    void RunPaintCycle(QNRedrawFlags steps);
+    // The RedrawBuffer step: the buffer drawn at the control's size, or kept empty while the
+    // control shows only its background.
+    void DrawBuffer();
+    // Whether the control is of a class that declared it shows only its background, and does now.
+    bool ShowsOnlyBackground() const;
     std::unique_ptr<QNControlSize> FSize;
     std::unique_ptr<QNControlPosition> FPosition;
     std::wstring FAccessibleName;
@@ -516,3 +538,4 @@ protected:
 };
 
 } // namespace Quen::Controls
+    const std::type_info* FShowsOnlyBackgroundClass = nullptr;   // the class that declared it
