@@ -5,7 +5,7 @@
 #include "Errors.h"
 #include "InstallerConfig.h"
 #include "InstallerShared.h"
-#include "MainUnit.h"
+#include "MainUnit.Internal.h"
 #include "RemovalLock.h"
 #include "RunEnd.h"
 #include "RunLog.h"
@@ -20,14 +20,6 @@ using namespace Platform;
 using Varn::Console::sysconsole;
 
 namespace {
-std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
-
-bool IsFile(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(Varn::Files::ToLongPath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // 1,234,567: counts a person reads at a glance.
 std::wstring Thousands(unsigned long long value)
 {
@@ -118,7 +110,7 @@ void Show(const TReport& report)
 void DryRun()
 {
     if (HasOption(L"help")) ShowHelpAndEnd();
-    AppInfo.RemoveProgramData = !HasOption(L"keep-app-data");
+    RunState.AppInfo.RemoveProgramData = !HasOption(L"keep-app-data");
     TReport report;
     report.Will(L"Dry run: nothing is removed");
     if (std::wstring problem = TakeLogProblem(); !problem.empty()) report.Line(problem);
@@ -126,7 +118,7 @@ void DryRun()
     // Step 1: the shortcuts and the registration, by where they lead and what step 2 would do.
     for (const TShortcutPlan& item : PlanShortcuts()) {
         const std::wstring leads = item.Target.empty() ? std::wstring(L"leads nowhere") : L"leads to " + Quote(item.Target);
-        if (!item.Registration || IsFile(item.Link))
+        if (!item.Registration || FileExists(item.Link))
             report.Will(L"Shortcut " + Quote(item.Link) + L" " + leads + L": " + (item.Goes ? L"removed" : L"kept"));
         if (item.Registration)
             report.Will(std::wstring(L"Application registration ") + Quote(RegistrationKeyName(item.Global)) +
@@ -137,38 +129,38 @@ void DryRun()
     // Step 2: the install folder, then the data folder.
     std::vector<std::wstring> held;
     size_t heldCount = 0;
-    const TFolderVerdict install = JudgeInstallFolder(AppInfo.InstallPath);
+    const TFolderVerdict install = JudgeInstallFolder(RunState.AppInfo.InstallPath);
     if (install.Kind == TFolderVerdict::TKind::NoneNamed)
         report.Refuses(L"The install record names no install folder; the application's files would not be looked for");
-    TellFolderVerdict(report, L"Install folder", AppInfo.InstallPath, install, held, heldCount);
+    TellFolderVerdict(report, L"Install folder", RunState.AppInfo.InstallPath, install, held, heldCount);
     // A refused install folder stops the step before the data folder, as in the removal.
     bool recordStays = install.Kind == TFolderVerdict::TKind::Refused;
     if (!recordStays) {
-        if (!AppInfo.RemoveProgramData) {
-            report.Will(L"Data folder " + Quote(AppInfo.AppDataPath) + L": kept (--keep-app-data)");
+        if (!RunState.AppInfo.RemoveProgramData) {
+            report.Will(L"Data folder " + Quote(RunState.AppInfo.AppDataPath) + L": kept (--keep-app-data)");
         } else {
-            const TFolderVerdict data = JudgeDataFolder(AppInfo.AppDataPath);
-            TellFolderVerdict(report, L"Data folder", AppInfo.AppDataPath, data, held, heldCount);
+            const TFolderVerdict data = JudgeDataFolder(RunState.AppInfo.AppDataPath);
+            TellFolderVerdict(report, L"Data folder", RunState.AppInfo.AppDataPath, data, held, heldCount);
             if (data.Kind == TFolderVerdict::TKind::Refused && !data.Final) recordStays = true;
         }
     }
     recordStays = recordStays || heldCount > 0;
 
     // Step 3: the record, kept where something would be left for a retry.
-    const std::wstring key = std::wstring(AppInfo.UserInstall ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") +
-                             InstallerShared::UninstallKeyPath(AppInfo.AppName);
+    const std::wstring key = std::wstring(RunState.AppInfo.UserInstall ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") +
+                             InstallerShared::UninstallKeyPath(RunState.AppInfo.AppName);
     report.Will(L"Install record " + Quote(key) + L": " + (recordStays ? L"kept" : L"removed"));
 
     // What would stop or hold up the removal now.
-    if (AppInfo.CanBeRun && !AppInfo.InstallPath.empty())
-        for (const auto& p : InstallerShared::FindRunningProcesses(AppInfo.ExeOfPath, AppInfo.InstallPath))
+    if (RunState.AppInfo.CanBeRun && !RunState.AppInfo.InstallPath.empty())
+        for (const auto& p : InstallerShared::FindRunningProcesses(RunState.AppInfo.ExeOfPath, RunState.AppInfo.InstallPath))
             report.Refuses(p.Module + L" runs from the install folder (process " + std::to_wstring(p.PID) + L")" +
                            (p.FileName.empty() ? std::wstring() : L": " + Quote(p.FileName)));
     for (const std::wstring& file : held) report.Refuses(L"Held open by another program: " + Quote(file));
     if (heldCount > held.size())
         report.Refuses(L"... and " + std::to_wstring(heldCount - held.size()) + L" more files held open");
-    if (RemovalLock::HeldNow()) report.Refuses(L"Another removal of " + AppInfo.AppName + L" is running");
-    if (!AppInfo.UserInstall && !IsElevated)
+    if (RemovalLock::HeldNow()) report.Refuses(L"Another removal of " + RunState.AppInfo.AppName + L" is running");
+    if (!RunState.AppInfo.UserInstall && !RunState.IsElevated)
         report.Will(L"Administrator rights are needed: the removal would first restart as administrator");
 
     Show(report);

@@ -1,5 +1,7 @@
-// The run flow of the uninstaller: the process-wide run state, start-up, the command line and
-// its run modes, the three uninstall steps, the running-application check and the end of a run.
+// The uninstaller's run: its state (RunState), start-up and the end of a run (MainUnit.cpp), the
+// command line and its run modes (.CommandLine), the log (.Log), the three steps and the rules
+// that decide what they may delete (.Steps), the temporary copy and the delayed self-delete
+// (.SelfRemoval), the dry run (.DryRun) and the wizard window (.Wizard).
 #pragma once
 #include <functional>
 #include <memory>
@@ -54,27 +56,60 @@ struct TAppInfo {
     bool HasAppModelID() const noexcept { return !AppModelID.empty(); }
 };
 
-// Run state: one of each for the whole process, used on the UI thread only.
-extern TAppInfo AppInfo;
-extern bool IsElevated;
-extern bool AutoDelete;
-extern bool AutoClose;
-extern int StartPage;
-extern int CurrentPage;
-extern int StepIndex;
-extern bool UninstallFailed;
-extern bool UninstallSucceeded;
-extern bool Finishing;
-// Step 2 refused the install folder (or has not dealt with it yet): step 3 keeps the record.
-extern bool InstallFolderRefused;
-// Step 2 left something that running the removal again would not remove either (the record
-// names no install folder; the data folder is reached through a link): step 3 still removes the
-// record, and the run cannot succeed.
-extern bool NotRetryable;
-extern int ExitCode;
-extern Varn::Windows::TProcess RunningProcess;
-extern std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
-extern Varn::Languages::TLanguageISO639 CurrentLanguage;
+// The wizard's pages, by the Tag of their layout in the stored window description, and the
+// removal's steps, by the number DoUninstallStep takes (any other number does nothing).
+namespace WizardPage {
+inline constexpr int None = 0;
+inline constexpr int Welcome = 1;
+inline constexpr int Processes = 2;
+inline constexpr int Uninstall = 3;
+inline constexpr int Success = 4;
+inline constexpr int Error = 5;
+} // namespace WizardPage
+namespace UninstallStep {
+inline constexpr int Prepare = 1;
+inline constexpr int DeleteFiles = 2;
+inline constexpr int RemoveRecords = 3;
+inline constexpr int Last = RemoveRecords;
+} // namespace UninstallStep
+
+// The state of this run, one for the whole process (RunState).
+//
+// Thread rule: the UI thread reads and writes it, with one exception. While step 2 runs on the
+// wizard's worker, the worker reads AppInfo and IsElevated and is the only one to write
+// UninstallFailed, InstallFolderRefused, NotRetryable, StepsStarted and InstallTarget; the UI
+// thread touches none of those five until it has collected the worker, whose end orders the
+// worker's writes before its reads. A silent run does all three steps on the UI thread.
+struct TRunState {
+    TAppInfo AppInfo;
+    bool IsElevated = false;
+    bool AutoDelete = false;
+    bool AutoClose = false;
+    int StartPage = WizardPage::Welcome;
+    int CurrentPage = WizardPage::None;
+    // The last step begun (0 before the first).
+    int StepIndex = 0;
+    bool UninstallFailed = false;
+    bool UninstallSucceeded = false;
+    bool Finishing = false;
+    // Step 2 refused the install folder (or has not dealt with it yet): step 3 keeps the record.
+    bool InstallFolderRefused = false;
+    // Step 2 left something that running the removal again would not remove either (the record
+    // names no install folder; the data folder is reached through a link): step 3 still removes
+    // the record, and the run cannot succeed.
+    bool NotRetryable = false;
+    // A step has started: an unsuccessful end then left the removal unfinished.
+    bool StepsStarted = false;
+    // Where the install folder's link leads, once step 2 has judged it; empty when it is no link.
+    std::wstring InstallTarget;
+    // The wizard's close query is running (it calls FinishRun, which must not close again).
+    bool InWindowCloseQuery = false;
+    int ExitCode = 0;
+    Varn::Windows::TProcess RunningProcess;
+    std::vector<Varn::Languages::TLanguageISO639> AvailableLanguages;
+    Varn::Languages::TLanguageISO639 CurrentLanguage = Varn::Languages::TLanguageISO639::ISO_en;
+};
+extern TRunState RunState;
 
 extern const wchar_t* const HelpText;
 
@@ -208,8 +243,7 @@ int Run();
 inline constexpr const wchar_t* WizardWindowClass = L"VarnOrbituneUninstaller";
 
 // The wizard window. It is read from the description stored as the resource "WIZARD"; the pages
-// are the layouts inside Panels_Container, told apart by their Tag (1 Welcome, 2 Processes,
-// 3 Uninstall, 4 Success, 5 Error).
+// are the layouts inside Panels_Container, told apart by their Tag (the WizardPage numbers).
 class TUninstaller : public Quen::Forms::QNForm {
     PLATFORM_CLASS_INFO
 public:

@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -71,16 +72,11 @@ public:
     // True when some element of Values is also an element of Search.
     static bool ContainsAny(const TArray& Search, const TArray& Values)
     {
-        for (const T& v : Values)
-            if (Contains(v, Search)) return true;
-        return false;
+        return std::any_of(Values.begin(), Values.end(), [&](const T& v) { return Contains(v, Search); });
     }
     static bool CheckEquality(const TArray& First, const TArray& Second)
     {
-        if (First.size() != Second.size()) return false;
-        for (size_t i = 0; i < First.size(); ++i)
-            if (!std::equal_to<T>()(First[i], Second[i])) return false;
-        return true;
+        return std::equal(First.begin(), First.end(), Second.begin(), Second.end(), std::equal_to<T>());
     }
 
     static TArray CreateCopy(const TArray& Source) { return Source; }
@@ -92,15 +88,13 @@ public:
     static int32_t GetIndex(const T& x, const TArray& Values) { return GetIndex(x, Values, 0); }
     static int32_t GetIndex(const T& x, const TArray& Values, int32_t StartingValue)
     {
-        for (int32_t i = std::max<int32_t>(StartingValue, 0); i < Count(Values); ++i)
-            if (std::equal_to<T>()(Values[size_t(i)], x)) return i;
-        return -1;
+        const int32_t first = std::max<int32_t>(StartingValue, 0);
+        if (first >= Count(Values)) return -1;
+        return IndexOf(Values, std::find(Values.begin() + first, Values.end(), x));
     }
     static int32_t GetIndex(const TArray& Values, const TArrayFindItemCallback& Callback)
     {
-        for (int32_t i = 0; i < Count(Values); ++i)
-            if (Callback(Values[size_t(i)])) return i;
-        return -1;
+        return IndexOf(Values, std::find_if(Values.begin(), Values.end(), Callback));
     }
     static int32_t GetIndexDownTo(const T& x, const TArray& Values)
     {
@@ -108,9 +102,10 @@ public:
     }
     static int32_t GetIndexDownTo(const T& x, const TArray& Values, int32_t StartingValue)
     {
-        for (int32_t i = std::min<int32_t>(StartingValue, Count(Values) - 1); i >= 0; --i)
-            if (std::equal_to<T>()(Values[size_t(i)], x)) return i;
-        return -1;
+        const int32_t last = std::min<int32_t>(StartingValue, Count(Values) - 1);
+        if (last < 0) return -1;
+        const auto found = std::find(std::make_reverse_iterator(Values.begin() + last + 1), Values.rend(), x);
+        return found == Values.rend() ? -1 : int32_t(found.base() - Values.begin()) - 1;
     }
 
     // With a callback that only reads: runs over a copy, so the callback may change the caller's
@@ -249,9 +244,8 @@ public:
     }
     static void DeleteAllMatchingValues(const T& Value, TArray& Values)
     {
-        const T copy = Value;
-        for (int32_t i = Count(Values) - 1; i >= 0; --i)
-            if (std::equal_to<T>()(Values[size_t(i)], copy)) Delete(i, Values);
+        const T copy = Value;  // Value may be an element of Values
+        std::erase(Values, copy);
     }
     static bool ReplaceValue(const T& Value, const T& NewValue, TArray& Values)
     {
@@ -262,9 +256,8 @@ public:
     }
     static void ReplaceAllMatchingValues(const T& Value, const T& NewValue, TArray& Values)
     {
-        const T from = Value, to = NewValue;
-        for (T& v : Values)
-            if (std::equal_to<T>()(v, from)) v = to;
+        const T from = Value, to = NewValue;  // either may be an element of Values
+        std::replace(Values.begin(), Values.end(), from, to);
     }
 
     static T Pop(TArray& Values)
@@ -312,6 +305,11 @@ public:
     }
 
 private:
+    static int32_t IndexOf(const TArray& Values, typename TArray::const_iterator found)
+    {
+        return found == Values.end() ? -1 : int32_t(found - Values.begin());
+    }
+
     // Sorts [lo, hi) with buffer as scratch space; every index stays inside [lo, hi).
     static void MergeSort(TArray& v, TArray& buffer, size_t lo, size_t hi, const TArrayDualCallback& cmp)
     {

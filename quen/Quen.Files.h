@@ -1,6 +1,6 @@
-// The kit's own path expansion: "shell:" folder names and %environment% tokens, the kit's per-user
-// folder kinds (read from "User Shell Folders" only), and the size of a file system entry.
-// Text expansion behaves exactly as the helper library's copy; the kit keeps its own (no dependency).
+// The kit's file utilities: "shell:" folder names and %environment% tokens (the helper library's
+// expansion under the kit's names), the kit's per-user folder kinds (read from "User Shell
+// Folders" only, unlike the helper library's lookup), and the size of a file system entry.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,35 +1,30 @@
+// The popup menu as a component: it opens its window where it is asked, measures and draws its
+// entries there, and answers the mouse and the keys. The open windows form one chain from the
+// root down; an entry's handler may free the entry or the whole menu, and nothing freed is touched.
 #include "Quen.PopupMenu.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
-#include "Errors.h"
 #include "Forms.h"
 #include "GdiPlus.h"
 #include "Handles.h"
 #include "Quen.Animation.Component.h"
 #include "Quen.BlurMaterial.h"
 #include "Quen.Graphics.h"
+#include "Quen.PopupMenu.Internal.h"
 #include "Quen.ThemeManager.h"
 #include "Screen.h"
-#include "Streams.h"
 
 using namespace Platform;
 using Quen::Animation::Component::QNIntAnim;
-using Quen::BlurMaterial::QNBlurMaterial;
 using Quen::Colors::TColor;
 using Quen::Types::QNAnimationKind;
 using Quen::Types::QNBlurVersion;
 using Quen::Types::QNGlassRefreshMode;
-using Quen::Types::QNIconType;
 
 namespace Quen::PopupMenu {
 
 namespace {
-
-// Posted to a menu window: look whether the focus is still inside the chain; close the chain.
-constexpr UINT WM_MENU_CHECKFOCUS = WM_APP + 0x301;
-constexpr UINT WM_MENU_CLOSECHAIN = WM_APP + 0x302;
 
 constexpr TColor DisabledColor = 0x808080;
 
@@ -39,799 +34,76 @@ const wchar_t* const GlyphSubmenu = L"\xE76C";
 const wchar_t* const GlyphUp = L"\xE70E";
 const wchar_t* const GlyphDown = L"\xE70D";
 
-int EntryRowHeight(const QNMenuRow& row, const QNMenuMetrics& M) noexcept
+constexpr float OpenSeconds = 0.15f;       // how long the opening animation runs
+constexpr int Opaque = 255;                // a layered window's alpha when it is fully shown
+constexpr double DesignDpi = 96.0;         // the dpi the metrics are given at
+constexpr int OpeningPart = 8;             // a growing window starts at this part of its height
+constexpr int SquareStartWidth = 50;       // the width a square-growing window starts from
+constexpr int SubmenuOverlap = 10;         // a submenu overlaps its parent window by this much
+constexpr uint8_t HoverAlphaStrong = 40, HoverAlphaSoft = 20, SeparatorAlpha = 100;
+constexpr int ScrollArrowInset = 2;        // the scroll arrows sit this far inside their strips
+
+// A shortcut's text is drawn smaller than its entry's.
+int ShortcutFontHeight(int entryFontHeight)
 {
-    return row.Separator ? M.SeparatorHeight : M.EntryHeight;
+    return int(std::lround(entryFontHeight * 2.5 / 3));
 }
 
-} // namespace
-
-// ---- Layout, placement and keys --------------------------------------------------------------------
-
-QNMenuMetrics QNMenuMetrics::At(double Scale)
-{
-    QNMenuMetrics m;
-    if (!(Scale > 0)) return m;
-    for (int* v : {&m.EntryHeight, &m.InnerMargin, &m.EntryInset, &m.ColumnStart, &m.ColumnAdvance, &m.ColumnWidth,
-                   &m.TextGap, &m.MinimumWidth, &m.SeparatorHeight, &m.ArrowStrip, &m.HoverCorner, &m.Corner,
-                   &m.ArrowWidth, &m.GlyphInset, &m.HoverInset})
-        *v = std::max(int(std::lround(*v * Scale)), 1);
-    return m;
-}
-
-QNMenuLayout LayoutMenu(const std::vector<QNMenuRow>& Rows, int ScrollOffset, int MaxRows, int MinimumWidth,
-                        const QNMenuMetrics& M)
-{
-    QNMenuLayout layout;
-    const size_t n = Rows.size();
-    layout.Bounds.assign(n, RECT{});
-    layout.TextLeft.assign(n, 0);
-    for (const QNMenuRow& row : Rows) {
-        if (!row.Visible || row.Separator) continue;
-        if (row.HasImage) layout.IconColumn = true;
-        if (row.Checkable && !row.HasSubItems) layout.CheckColumn = true;
-    }
-    // The rows drawn: a separator that opens the menu, follows another or ends it takes no room.
-    std::vector<size_t> drawn;
-    bool lastSeparator = true;
-    for (size_t i = 0; i < n; ++i) {
-        if (!Rows[i].Visible) continue;
-        if (Rows[i].Separator) {
-            if (lastSeparator) continue;
-            lastSeparator = true;
-        } else {
-            lastSeparator = false;
-        }
-        drawn.push_back(i);
-    }
-    if (!drawn.empty() && Rows[drawn.back()].Separator) drawn.pop_back();
-    layout.Total = int(drawn.size());
-
-    int width = M.MinimumWidth;
-    for (size_t i : drawn) {
-        const QNMenuRow& row = Rows[i];
-        if (row.Separator) continue;
-        int x = M.ColumnStart;
-        if (layout.CheckColumn) x += M.ColumnAdvance;
-        // Every text starts in the same column, with or without an icon of its own.
-        if (layout.IconColumn) x += M.ColumnAdvance;
-        layout.TextLeft[i] = x;
-        x += row.TextWidth + M.TextGap;
-        if (row.ShortcutWidth > 0 && !row.HasSubItems) x += row.ShortcutWidth + M.TextGap;
-        if (row.HasSubItems) x += row.ArrowWidth + M.TextGap;
-        width = std::max(width, x);
-    }
-    layout.Width = std::max(width, MinimumWidth);
-
-    const int first = std::clamp(ScrollOffset, 0, std::max(layout.Total - 1, 0));
-    const int count = MaxRows < 0 ? layout.Total - first : std::min(MaxRows, layout.Total - first);
-    int y = M.InnerMargin;
-    for (int k = first; k < first + count; ++k) {
-        const size_t i = drawn[size_t(k)];
-        const int h = EntryRowHeight(Rows[i], M);
-        layout.Bounds[i] = RECT{M.EntryInset, y, layout.Width - M.EntryInset, y + h};
-        y += h;
-    }
-    layout.Shown = std::max(count, 0);
-    layout.Height = y + M.InnerMargin;
-    return layout;
-}
-
-QNMenuPlacement PlaceMenu(POINT Drop, int FlipX, int Width, int FullHeight, int RowCount, const RECT& WorkArea,
-                          const QNMenuMetrics& M)
-{
-    QNMenuPlacement placement;
-    int x = Drop.x;
-    if (x + Width > WorkArea.right) x = FlipX - Width;
-    x = std::max(std::min(x, int(WorkArea.right) - Width), int(WorkArea.left));
-
-    const int below = WorkArea.bottom - Drop.y;
-    const int above = Drop.y - WorkArea.top;
-    int height = FullHeight;
-    if (FullHeight <= below) {
-        placement.Upward = false;
-    } else if (FullHeight <= above) {
-        placement.Upward = true;
-    } else {
-        placement.Upward = above > below;
-        const int available = std::max(placement.Upward ? above : below, 0);
-        placement.Scroll = true;
-        placement.MaxRows = std::clamp((available - 2 * M.InnerMargin) / M.EntryHeight, 1,
-                                       std::max(RowCount, 1));
-        height = std::min(FullHeight, 2 * M.InnerMargin + placement.MaxRows * M.EntryHeight);
-    }
-    if (!placement.Scroll) placement.MaxRows = RowCount;
-    int y = placement.Upward ? Drop.y - height : Drop.y;
-    y = std::max(std::min(y, int(WorkArea.bottom) - height), int(WorkArea.top));
-    placement.Position = POINT{x, y};
-    return placement;
-}
-
-bool Selectable(const QNMenuRow& Row) noexcept
-{
-    return Row.Visible && !Row.Separator && Row.Enabled;
-}
-
-int StepSelectable(const std::vector<QNMenuRow>& Rows, int From, int Step)
-{
-    const int n = int(Rows.size());
-    int i = From;
-    if (i < -1 || i > n) i = Step > 0 ? -1 : n;
-    if (i == -1 && Step < 0) i = n;
-    for (int k = i + Step; k >= 0 && k < n; k += Step)
-        if (Selectable(Rows[size_t(k)])) return k;
-    return From;
-}
-
-int FirstSelectable(const std::vector<QNMenuRow>& Rows)
-{
-    for (size_t i = 0; i < Rows.size(); ++i)
-        if (Selectable(Rows[i])) return int(i);
-    return -1;
-}
-
-int LastSelectable(const std::vector<QNMenuRow>& Rows)
-{
-    for (size_t i = Rows.size(); i-- > 0;)
-        if (Selectable(Rows[i])) return int(i);
-    return -1;
-}
-
-int NearestSelectable(const std::vector<QNMenuRow>& Rows, int Index)
-{
-    if (Index == -1) return -1;
-    const int n = int(Rows.size());
-    if (Index >= 0 && Index < n && Selectable(Rows[size_t(Index)])) return Index;
-    const int from = std::clamp(Index, 0, std::max(n - 1, 0));
-    for (int d = 0; d <= n; ++d) {
-        if (from + d < n && Selectable(Rows[size_t(from + d)])) return from + d;
-        if (from - d >= 0 && Selectable(Rows[size_t(from - d)])) return from - d;
-    }
-    return -1;
-}
-
-bool ClosesOnExecute(bool HasOnClick, bool AutoCheck, bool CloseOnExecute, bool CloseOnCheck,
-                     bool CloseOnNoExecuteClick) noexcept
-{
-    if (HasOnClick) return CloseOnExecute;
-    if (AutoCheck) return CloseOnCheck;
-    return CloseOnNoExecuteClick;
-}
-
-// ---- The window and its surface ----------------------------------------------------------------
-
-namespace {
-
-std::vector<QNPopupWindow*>& OpenWindows()
-{
-    static std::vector<QNPopupWindow*> windows;
-    return windows;
-}
-
-// The roots whose chains are open: a click anywhere else in the program closes them.
-std::vector<QNPopupComponent*>& OpenRoots()
-{
-    static std::vector<QNPopupComponent*> roots;
-    return roots;
-}
-HHOOK MouseHook = nullptr;
-
-// Where the mouse was last seen over any menu window of the program.
-POINT& LastMouse()
-{
-    static POINT last{INT_MIN, INT_MIN};
-    return last;
-}
-LRESULT CALLBACK OutsideClickHook(int code, WPARAM wParam, LPARAM lParam);
-
-} // namespace
-
-// The menu's window: borderless, topmost, layered (opacity and the colour key of the corners),
-// without a task-bar button. Keys and the wheel go to its menu; its only child is the surface.
-class QNPopupWindow : public TForm {
+// Tells whether a component is still there after code that was free to delete it: an entry's
+// handlers may free the entry, or the whole menu with it.
+class TLifeWatch : public TComponent {
 public:
-    explicit QNPopupWindow(QNPopupComponent* menu) : TForm(nullptr), FMenu(menu)
+    explicit TLifeWatch(TComponent* watched) : TComponent(nullptr), FWatched(watched)
     {
-        OpenWindows().push_back(this);
+        if (FWatched) FWatched->FreeNotification(this);
     }
-    ~QNPopupWindow() override
+    ~TLifeWatch() override
     {
-        auto& all = OpenWindows();
-        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+        if (FWatched) FWatched->RemoveFreeNotification(this);
     }
-    QNPopupComponent* FMenu;   // not owned; null once the menu let the window go
-    int FInMessage = 0;
+    bool Alive() const noexcept { return FWatched != nullptr; }
 
 protected:
-    void CreateParams(TCreateParams& params) override
+    void Notification(TComponent* component, TOperation operation) override
     {
-        TForm::CreateParams(params);
-        params.ExStyle = (params.ExStyle & ~DWORD(WS_EX_APPWINDOW)) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
-    }
-
-    void WndProc(TMessage& m) override
-    {
-        ++FInMessage;
-        struct TDepth {
-            int& Depth;
-            ~TDepth() { --Depth; }
-        } depth{FInMessage};
-        if (FMenu) {
-            switch (m.Msg) {
-            case CN_KEYDOWN:
-            case WM_KEYDOWN:
-                if (FMenu->HandleMenuKey(WORD(m.WParam))) {
-                    m.Result = 1;
-                    return;
-                }
-                break;
-            case WM_MOUSEWHEEL:
-                FMenu->Wheel(GET_WHEEL_DELTA_WPARAM(m.WParam));
-                m.Result = 0;
-                return;
-            case WM_MENU_CHECKFOCUS:
-                FMenu->CheckFocus();
-                return;
-            case WM_MENU_CLOSECHAIN:
-                FMenu->CloseMenu(false);
-                return;
-            case WM_MOUSEACTIVATE:
-                m.Result = MA_ACTIVATE;
-                return;
-            case WM_CLOSE:
-                // Alt+F4 or a close request from outside: the menu closes as by Esc.
-                FMenu->CloseMenu(false);
-                m.Result = 0;
-                return;
-            default:
-                break;
-            }
-        }
-        TForm::WndProc(m);
-        if (!FMenu) return;
-        if (m.Msg == WM_ACTIVATE) {
-            if (LOWORD(m.WParam) == WA_INACTIVE) {
-                FMenu->LostFocus();
-            } else if (FMenu->ParentPopup() && !FMenu->ParentPopup()->IsMenuOpen()) {
-                // A submenu left behind by its parent goes with it.
-                FMenu->CloseMenu(false);
-            } else if (HandleAllocated()) {
-                ::SetFocus(Handle());
-            }
-        }
-    }
-};
-
-// The blurred backdrop the menu draws on; it takes the menu's mouse and answers screen readers.
-class QNPopupSurface : public QNBlurMaterial {
-public:
-    QNPopupSurface(TComponent* owner, QNPopupComponent* menu) : QNBlurMaterial(owner), FMenu(menu) {}
-    QNPopupComponent* FMenu;   // not owned
-    using QNWindowsControl::AccNotify;
-
-    long AccRole(int element) const override
-    {
-        if (element == 0 || !FMenu) return ROLE_SYSTEM_MENUPOPUP;
-        const auto entries = FMenu->VisibleEntries();
-        if (element < 1 || element > int(entries.size())) return 0;
-        return entries[size_t(element - 1)]->IsSeparator() ? ROLE_SYSTEM_SEPARATOR : ROLE_SYSTEM_MENUITEM;
-    }
-    std::wstring AccName(int element) const override
-    {
-        if (!FMenu) return {};
-        if (element == 0) return FMenu->Text().empty() ? std::wstring(L"Popup Menu") : FMenu->Text();
-        const auto entries = FMenu->VisibleEntries();
-        if (element < 1 || element > int(entries.size())) return {};
-        const QNPopupItem* item = entries[size_t(element - 1)];
-        return item->IsSeparator() ? std::wstring() : item->Text();
-    }
-    std::wstring AccKeyboardShortcut(int element) const override
-    {
-        if (!FMenu || element == 0) return {};
-        const auto entries = FMenu->VisibleEntries();
-        if (element < 1 || element > int(entries.size())) return {};
-        return entries[size_t(element - 1)]->Shortcut();
-    }
-    long AccState(int element) const override
-    {
-        if (element == 0 || !FMenu) return QNBlurMaterial::AccState(0);
-        const auto entries = FMenu->VisibleEntries();
-        if (element < 1 || element > int(entries.size())) return STATE_SYSTEM_INVISIBLE;
-        const QNPopupItem* item = entries[size_t(element - 1)];
-        long state = 0;
-        if (item->IsSeparator()) return state;
-        state |= STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
-        if (item->Checked()) state |= STATE_SYSTEM_CHECKED;
-        if (!item->Enabled()) state |= STATE_SYSTEM_UNAVAILABLE;
-        if (item->HasItems()) state |= STATE_SYSTEM_HASPOPUP;
-        if (IsRectEmpty(&item->Bounds())) state |= STATE_SYSTEM_OFFSCREEN;
-        if (FMenu->GetMenuItem(FMenu->HoverIndex()) == item) state |= STATE_SYSTEM_HOTTRACKED | STATE_SYSTEM_FOCUSED;
-        return state;
-    }
-    std::wstring AccDefaultAction(int element) const override
-    {
-        if (!FMenu || element == 0) return {};
-        const auto entries = FMenu->VisibleEntries();
-        if (element < 1 || element > int(entries.size()) || entries[size_t(element - 1)]->IsSeparator()) return {};
-        return entries[size_t(element - 1)]->HasItems() ? L"Open" : L"Execute";
-    }
-    bool AccDoDefaultAction(int element) override
-    {
-        if (!FMenu || element == 0) return false;
-        const auto entries = FMenu->VisibleEntries();
-        if (element < 1 || element > int(entries.size())) return false;
-        QNPopupItem* item = entries[size_t(element - 1)];
-        const int index = item->MenuIndex();
-        if (item->IsSeparator() || !item->Enabled()) return false;
-        if (item->HasItems()) FMenu->OpenSubmenu(index);
-        else FMenu->ExecuteItem(index);
-        return true;
-    }
-    int AccElementCount() const override { return FMenu ? int(FMenu->VisibleEntries().size()) : 0; }
-    RECT AccElementBounds(int element) const override
-    {
-        if (!FMenu || element == 0) return QNBlurMaterial::AccElementBounds(element);
-        const auto entries = FMenu->VisibleEntries();
-        if (element < 1 || element > int(entries.size())) return RECT{};
-        return entries[size_t(element - 1)]->Bounds();
-    }
-    int AccElementAt(POINT point) const override
-    {
-        if (!FMenu) return 0;
-        const auto entries = FMenu->VisibleEntries();
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (PtInRect(&entries[i]->Bounds(), point)) return int(i) + 1;
-        return 0;
-    }
-    int AccFocusedElement() const override
-    {
-        if (!FMenu) return 0;
-        const QNPopupItem* hover = FMenu->GetMenuItem(FMenu->HoverIndex());
-        const auto entries = FMenu->VisibleEntries();
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i] == hover) return int(i) + 1;
-        return 0;
-    }
-    int AccChildCount() const override { return 0; }
-
-protected:
-    void MouseMove(TShiftState shift, int x, int y) override
-    {
-        QNBlurMaterial::MouseMove(shift, x, y);
-        if (!FMenu || !HandleAllocated()) return;
-        // Windows also reports a mouse that stands still while windows appear or move under it:
-        // only a real move hovers (the keys keep their entry under a resting mouse).
-        const POINT screen = ClientToScreen(POINT{x, y});
-        if (screen.x == LastMouse().x && screen.y == LastMouse().y) return;
-        LastMouse() = screen;
-        FMenu->MouseMoveAt(x, y);
-    }
-
-    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
-    {
-        QNBlurMaterial::MouseDown(button, shift, x, y);
-        if (!FMenu) return;
-        FMenu->FItemPressed = true;
-        Redraw(true);
-    }
-    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override
-    {
-        QNBlurMaterial::MouseUp(button, shift, x, y);
-        if (FMenu) FMenu->MouseUpAt();
-    }
-    void WndProc(TMessage& m) override
-    {
-        if (m.Msg == CM_MOUSEENTER && FMenu) FMenu->FItemPressed = false;
-        QNBlurMaterial::WndProc(m);
-    }
-};
-
-QNPopupComponent* MenuOfWindow(HWND window) noexcept
-{
-    for (QNPopupWindow* w : OpenWindows())
-        if (w->FMenu && w->HandleAllocated() && w->Handle() == window) return w->FMenu;
-    return nullptr;
-}
-
-namespace {
-
-LRESULT CALLBACK OutsideClickHook(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code >= 0) {
-        switch (wParam) {
-        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
-        case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN: {
-            const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
-            HWND root = info->hwnd ? GetAncestor(info->hwnd, GA_ROOT) : nullptr;
-            if (!MenuOfWindow(root)) {
-                // Called by Windows: nothing may unwind through it, so the chains close on
-                // their own windows' messages.
-                for (QNPopupComponent* menu : OpenRoots())
-                    if (TForm* w = menu->Window(); w && w->HandleAllocated())
-                        PostMessageW(w->Handle(), WM_MENU_CLOSECHAIN, 0, 0);
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return CallNextHookEx(MouseHook, code, wParam, lParam);
-}
-
-void WatchOutsideClicks(QNPopupComponent* root)
-{
-    auto& roots = OpenRoots();
-    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
-    if (!MouseHook) MouseHook = SetWindowsHookExW(WH_MOUSE, OutsideClickHook, nullptr, GetCurrentThreadId());
-}
-
-void StopWatching(QNPopupComponent* root) noexcept
-{
-    auto& roots = OpenRoots();
-    roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
-    if (roots.empty() && MouseHook) {
-        UnhookWindowsHookEx(MouseHook);
-        MouseHook = nullptr;
-    }
-}
-
-// The stored form of one entry and its sub-items.
-class TByteWriter {
-public:
-    void U32(uint32_t v) { for (int i = 0; i < 4; ++i) Bytes.push_back(uint8_t(v >> (8 * i))); }
-    void I64(int64_t v) { U32(uint32_t(uint64_t(v))); U32(uint32_t(uint64_t(v) >> 32)); }
-    void Text(const std::wstring& s)
-    {
-        U32(uint32_t(s.size()));
-        for (wchar_t c : s) { Bytes.push_back(uint8_t(c)); Bytes.push_back(uint8_t(c >> 8)); }
-    }
-    void Block(const std::vector<uint8_t>& b) { U32(uint32_t(b.size())); Bytes.insert(Bytes.end(), b.begin(), b.end()); }
-    std::vector<uint8_t> Bytes;
-};
-
-class TByteReader {
-public:
-    TByteReader(const uint8_t* data, size_t size) : FData(data), FLeft(size) {}
-    size_t Left() const noexcept { return FLeft; }
-    uint32_t U32()
-    {
-        Need(4);
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(FData[i]) << (8 * i);
-        Skip(4);
-        return v;
-    }
-    int64_t I64()
-    {
-        const uint64_t low = U32();
-        const uint64_t high = U32();
-        return int64_t(low | (high << 32));
-    }
-    uint8_t Byte()
-    {
-        Need(1);
-        const uint8_t v = FData[0];
-        Skip(1);
-        return v;
-    }
-    std::wstring Text()
-    {
-        const uint32_t count = U32();
-        if (count > FLeft / 2) throw EReadError(L"Invalid menu items: a text is longer than the data");
-        std::wstring s(count, L'\0');
-        for (uint32_t i = 0; i < count; ++i) s[i] = wchar_t(FData[2 * i] | (FData[2 * i + 1] << 8));
-        Skip(size_t(count) * 2);
-        return s;
-    }
-    std::vector<uint8_t> Block()
-    {
-        const uint32_t size = U32();
-        Need(size);
-        std::vector<uint8_t> b(FData, FData + size);
-        Skip(size);
-        return b;
+        TComponent::Notification(component, operation);
+        if (operation == TOperation::Remove && component == FWatched) FWatched = nullptr;
     }
 
 private:
-    void Need(size_t n) const
-    {
-        if (n > FLeft) throw EReadError(L"Invalid menu items: the data ends early");
-    }
-    void Skip(size_t n) noexcept { FData += n; FLeft -= n; }
-    const uint8_t* FData;
-    size_t FLeft;
+    TComponent* FWatched;   // not owned
 };
 
-std::vector<uint8_t> EntryBytes(const QNPopupItem& item)
+// While an entry's handlers run, the menu's window counts as inside one of its own messages: a
+// handler that frees the menu lets the window (and the surface whose click or key may have called
+// the handler) go on a later turn of the loop instead of under the code that is still running.
+class TWindowInUse {
+public:
+    explicit TWindowInUse(QNPopupWindow* window) : FWindow(window), FWatch(window)
+    {
+        if (FWindow) ++FWindow->FInMessage;
+    }
+    ~TWindowInUse()
+    {
+        if (FWatch.Alive()) --FWindow->FInMessage;
+    }
+    TWindowInUse(const TWindowInUse&) = delete;
+    TWindowInUse& operator=(const TWindowInUse&) = delete;
+
+private:
+    QNPopupWindow* FWindow;   // not owned
+    TLifeWatch FWatch;
+};
+
+// Hands a window to the release queue, which owns it from here on and frees it on the next turn
+// of the message loop, once any message of its own that is still running has returned.
+void FreeLater(TOwnedPtr<QNPopupWindow> form)
 {
-    TByteWriter w;
-    w.Text(item.Name());
-    w.Text(item.Text());
-    w.Text(item.Hint());
-    w.Text(item.Shortcut());
-    w.I64(int64_t(item.Tag()));
-    uint32_t flags = 0;
-    const bool bits[] = {item.AutoCheck(), item.Checked(), item.Enabled(), item.IsDefault(), item.RadioItem(),
-                         item.Visible()};
-    for (int i = 0; i < 6; ++i)
-        if (bits[i]) flags |= 1u << i;
-    w.U32(flags);
-    w.U32(uint32_t(item.Image()->IconType()));
-    w.Text(item.Image()->SelectSegoe());
-    w.Block(item.Items()->WriteData());
-    return w.Bytes;
+    form->Release();
+    (void)form.release();
 }
 
 } // namespace
-
-// ---- QNPopupItems ------------------------------------------------------------------------------
-
-const TClassInfo& QNPopupItems::StaticClassInfo()
-{
-    static const TClassInfo info(L"QNPopupItems", &TPersistent::StaticClassInfo(), {});
-    return info;
-}
-
-QNPopupItems::QNPopupItems(QNPopupContainer* owner) : FOwner(owner) {}
-QNPopupItems::~QNPopupItems() = default;
-
-void QNPopupItems::Add(QNPopupItem* Item)
-{
-    if (!Item || IndexOfItem(Item) >= 0) return;
-    if (Item->Owner() != FOwner) {
-        if (Item->Owner()) Item->Owner()->RemoveComponent(Item);
-        FOwner->InsertComponent(Item);
-    }
-    FItems.push_back(Item);
-    FOwner->Changed();
-}
-
-QNPopupItem* QNPopupItems::AddNew()
-{
-    auto* item = new QNPopupItem(FOwner);
-    FItems.push_back(item);
-    FOwner->Changed();
-    return item;
-}
-
-void QNPopupItems::Delete(int Index, bool AndFree)
-{
-    if (Index < 0 || Index >= Count()) return;
-    QNPopupItem* item = FItems[size_t(Index)];
-    FItems.erase(FItems.begin() + Index);
-    if (AndFree) item->Free();
-    FOwner->Changed();
-}
-
-void QNPopupItems::Clear(bool AndFree)
-{
-    for (int i = Count() - 1; i >= 0; --i) Delete(i, AndFree);
-}
-
-QNPopupItem* QNPopupItems::GetItem(int Index) const noexcept
-{
-    return Index >= 0 && Index < Count() ? FItems[size_t(Index)] : nullptr;
-}
-
-int QNPopupItems::IndexOf(const std::wstring& Text) const noexcept
-{
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i]->Text() == Text) return int(i);
-    return -1;
-}
-
-int QNPopupItems::IndexOfItem(const QNPopupContainer* Item) const noexcept
-{
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i] == Item) return int(i);
-    return -1;
-}
-
-void QNPopupItems::Forget(QNPopupContainer* Item) noexcept
-{
-    FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
-}
-
-std::vector<uint8_t> QNPopupItems::WriteData() const
-{
-    TByteWriter w;
-    w.U32(uint32_t(FItems.size()));
-    for (const QNPopupItem* item : FItems) w.Block(EntryBytes(*item));
-    return w.Bytes;
-}
-
-void QNPopupItems::ReadData(const std::vector<uint8_t>& bytes)
-{
-    TByteReader r(bytes.data(), bytes.size());
-    const int32_t count = int32_t(r.U32());
-    // Each entry takes at least its 4-byte length: a count beyond that is not believed.
-    if (count < 0 || size_t(count) > r.Left() / 4) throw EReadError(L"Invalid menu items: bad item count");
-    std::vector<TOwnedPtr<QNPopupItem>> made;
-    for (int32_t i = 0; i < count; ++i) {
-        const std::vector<uint8_t> block = r.Block();
-        TByteReader e(block.data(), block.size());
-        TOwnedPtr<QNPopupItem> item(new QNPopupItem(nullptr));
-        const std::wstring name = e.Text();
-        item->SetText(e.Text());
-        item->SetHint(e.Text());
-        item->SetShortcut(e.Text());
-        item->SetTag(intptr_t(e.I64()));
-        const uint32_t flags = e.U32();
-        item->SetAutoCheck(flags & 1);
-        item->SetRadioItem(flags & 16);
-        item->SetChecked(flags & 2);
-        item->SetEnabled(flags & 4);
-        item->SetIsDefault(flags & 8);
-        item->SetVisible(flags & 32);
-        const uint32_t icon = e.U32();
-        if (icon > uint32_t(QNIconType::SegoeIcon)) throw EReadError(L"Invalid menu items: bad icon type");
-        const std::wstring glyphs = e.Text();
-        item->Image()->SetSelectSegoe(glyphs);
-        item->Image()->SetIconType(QNIconType(icon));
-        item->Items()->ReadData(e.Block());
-        if (!name.empty() && IsValidIdent(name)) item->SetName(name);
-        made.push_back(std::move(item));
-    }
-    if (r.Left() != 0) throw EReadError(L"Invalid menu items: bytes after the last item");
-    Clear(true);
-    for (auto& item : made) Add(item.release());
-}
-
-void QNPopupItems::Assign(const TPersistent& source)
-{
-    if (auto* other = dynamic_cast<const QNPopupItems*>(&source)) {
-        ReadData(other->WriteData());
-        return;
-    }
-    TBinaryPersistent::Assign(source);
-}
-
-// ---- QNPopupContainer --------------------------------------------------------------------------
-
-const TClassInfo& QNPopupContainer::StaticClassInfo()
-{
-    using C = QNPopupContainer;
-    static const TClassInfo info(
-        L"QNPopupContainer", &TPopupMenuBase::StaticClassInfo(),
-        {
-            Props::String<C>(L"Text", &C::Text, &C::SetText),
-            Props::String<C>(L"Hint", &C::Hint, &C::SetHint),
-            Props::Boolean<C>(L"AutoCheck", &C::AutoCheck, &C::SetAutoCheck, false),
-            Props::Boolean<C>(L"Checked", &C::Checked, &C::SetChecked, false),
-            Props::Boolean<C>(L"Enabled", &C::Enabled, &C::SetEnabled, true),
-            Props::Boolean<C>(L"IsDefault", &C::IsDefault, &C::SetIsDefault, false),
-            Props::Boolean<C>(L"RadioItem", &C::RadioItem, &C::SetRadioItem, false),
-            Props::Boolean<C>(L"Visible", &C::Visible, &C::SetVisible, true),
-            Props::Object<C>(L"Image", &C::Image),
-            Props::Binary<C>(L"Items", &C::Items),
-            Props::String<C>(L"Shortcut", &C::Shortcut, &C::SetShortcut),
-            Props::Event<C>(L"OnClick", &C::OnClick),
-            Props::Event<C>(L"OnHover", &C::OnHover),
-            Props::Event<C>(L"OnCheck", &C::OnCheck),
-        });
-    return info;
-}
-
-QNPopupContainer::QNPopupContainer(TComponent* owner)
-    : TPopupMenuBase(owner),
-      FImage(std::make_unique<Quen::Controls::QNIconSelect>(this)),
-      FItems(std::make_unique<QNPopupItems>(this))
-{
-    FText = Name();
-    // An entry shows no icon until it is given one.
-    FImage->SetEnabled(false);
-    FImage->OnChange = [this](TObject*) { Changed(); };
-}
-
-QNPopupContainer::~QNPopupContainer() = default;
-
-void QNPopupContainer::BeforeDestruction()
-{
-    TPopupMenuBase::BeforeDestruction();
-    if (auto* owner = dynamic_cast<QNPopupContainer*>(Owner())) owner->Items()->Forget(this);
-}
-
-void QNPopupContainer::Changed()
-{
-    if (auto* owner = dynamic_cast<QNPopupContainer*>(Owner())) owner->Changed();
-}
-
-void QNPopupContainer::SetText(const std::wstring& value)
-{
-    Store(FText, value);
-}
-
-void QNPopupContainer::SetAutoCheck(bool value)
-{
-    Store(FAutoCheck, value);
-}
-
-template <typename T>
-void QNPopupContainer::Store(T& field, const T& value)
-{
-    if (value == field) return;
-    field = value;
-    Changed();
-}
-
-void QNPopupContainer::SetChecked(bool value)
-{
-    if (value == FChecked) return;
-    FChecked = value;
-    if (value && FRadioItem) {
-        if (auto* owner = dynamic_cast<QNPopupContainer*>(Owner())) {
-            QNPopupItems& list = *owner->Items();
-            const int at = list.IndexOfItem(this);
-            if (at >= 0) {
-                for (int i = at - 1; i >= 0 && list.GetItem(i)->RadioItem(); --i) list.GetItem(i)->SetChecked(false);
-                for (int i = at + 1; i < list.Count() && list.GetItem(i)->RadioItem(); ++i)
-                    list.GetItem(i)->SetChecked(false);
-            }
-        }
-    }
-    Changed();
-}
-
-void QNPopupContainer::SetEnabled(bool value)
-{
-    Store(FEnabled, value);
-}
-
-void QNPopupContainer::SetIsDefault(bool value)
-{
-    Store(FDefault, value);
-}
-
-void QNPopupContainer::SetRadioItem(bool value)
-{
-    Store(FRadioItem, value);
-}
-
-void QNPopupContainer::SetVisible(bool value)
-{
-    Store(FVisible, value);
-}
-
-void QNPopupContainer::SetShortcut(const std::wstring& value)
-{
-    Store(FShortCut, value);
-}
-
-void QNPopupContainer::SetIsSeparator(bool value)
-{
-    if (value) SetText(L"-");
-}
-
-int QNPopupContainer::MenuIndex() const noexcept
-{
-    auto* owner = dynamic_cast<QNPopupContainer*>(Owner());
-    return owner ? owner->Items()->IndexOfItem(this) : -1;
-}
-
-void QNPopupContainer::SaveToStream(TStream& Stream) const
-{
-    TByteWriter w;
-    w.Text(FText);
-    w.Block(FItems->WriteData());
-    Stream.WriteBuffer(w.Bytes.data(), w.Bytes.size());
-}
-
-void QNPopupContainer::LoadFromStream(TStream& Stream)
-{
-    const std::vector<uint8_t> bytes = Stream.ReadToEnd();
-    TByteReader r(bytes.data(), bytes.size());
-    const std::wstring text = r.Text();
-    const std::vector<uint8_t> items = r.Block();
-    FItems->ReadData(items);
-    SetText(text);
-}
-
-void QNPopupContainer::UpdateTheme(bool UpdateChildren)
-{
-    if (!UpdateChildren) return;
-    for (int i = 0; i < FItems->Count(); ++i) FItems->GetItem(i)->UpdateTheme(true);
-}
 
 // ---- QNPopupComponent --------------------------------------------------------------------------
 
@@ -843,16 +115,16 @@ const TClassInfo& QNPopupComponent::StaticClassInfo()
 
 QNPopupComponent::QNPopupComponent(TComponent* owner)
     : QNPopupContainer(owner),
-      FAnim(std::make_unique<QNIntAnim>(nullptr)),
+      FAnim(new QNIntAnim(nullptr)),
       FCustomColors(std::make_unique<Quen::Colors::QNColorSets>(this, false)),
       FDrawColors(std::make_unique<Quen::Colors::QNColorSet>(this))
 {
     FAnim->SetKind(QNAnimationKind::ReverseExpo);
-    FAnim->SetDuration(0.15f);
+    FAnim->SetDuration(OpenSeconds);
     FAnim->SetLatencyAdjustments(true);
     FAnim->SetLatencyCanSkipSteps(true);
     FAnim->SetStartValue(0);
-    FAnim->SetEndValue(255);
+    FAnim->SetEndValue(Opaque);
     FAnim->OnStep = [this](TObject*, int, int) { AnimationStep(FAnim->CurrentValue()); };
     if (auto* menu = dynamic_cast<QNPopupComponent*>(owner)) {
         FAnimType = menu->FAnimType;
@@ -871,22 +143,16 @@ void QNPopupComponent::BeforeDestruction()
     }
     if (FForm) {
         if (FForm->Visible()) CloseWindowsForward(true, false);
-        QNPopupWindow* form = FForm;
-        FForm = nullptr;
-        form->FMenu = nullptr;
-        if (FGlassBlur) FGlassBlur->FMenu = nullptr;
-        FGlassBlur = nullptr;
-        // Inside one of its own messages the window goes on the next turn of the loop.
+        TOwnedPtr<QNPopupWindow> form = LetWindowGo();
+        // Inside one of its own messages the window goes on the next turn of the loop; otherwise
+        // it goes here.
         if (form->FInMessage > 0) {
             form->Hide();
-            form->Release();
-        } else {
-            form->Free();
+            FreeLater(std::move(form));
         }
     }
     StopWatching(this);
-    if (FAnim) FAnim->Free();
-    FAnim.release();
+    FAnim.reset();
     QNPopupContainer::BeforeDestruction();
 }
 
@@ -898,7 +164,7 @@ void QNPopupComponent::SetFlatMenu(bool value)
 
 TForm* QNPopupComponent::Window() const noexcept
 {
-    return FForm;
+    return FForm.get();
 }
 
 bool QNPopupComponent::IsMenuOpen() const noexcept
@@ -1003,7 +269,7 @@ void QNPopupComponent::CreatePopupWindow()
     surface->OnPaintBuffer = [this](TObject*) { PaintMenu(); };
     surface->SetParent(form.get());
     FGlassBlur = surface;
-    FForm = form.release();
+    FForm = std::move(form);
     FForm->HandleNeeded();
 }
 
@@ -1031,7 +297,7 @@ std::vector<QNMenuRow> QNPopupComponent::MeasureRows()
             row.TextWidth = canvas.TextWidth(item->Text());
             if (!item->Shortcut().empty()) {
                 canvas.Font().SetStyle(0);
-                canvas.Font().SetHeight(int(std::lround(height * 2.5 / 3)));
+                canvas.Font().SetHeight(ShortcutFontHeight(height));
                 row.ShortcutWidth = canvas.TextWidth(item->Shortcut());
             }
             row.ArrowWidth = FMetrics.ArrowWidth;
@@ -1076,7 +342,7 @@ int QNPopupComponent::FontHeight() const
 void QNPopupComponent::ShowPopupWindow(POINT Point, int FlipX)
 {
     // Sized for the monitor it opens on.
-    FScale = Screen().MonitorFromPoint(Point).PixelsPerInch / 96.0;
+    FScale = Screen().MonitorFromPoint(Point).PixelsPerInch / DesignDpi;
     FMetrics = QNMenuMetrics::At(FScale);
     FDropPoint = Point;
     FFlipX = FlipX;
@@ -1114,8 +380,8 @@ void QNPopupComponent::SetWindowOpacity(int Value)
     if (!FForm) return;
     // Fully opaque, the window keeps only its colour key: a constant alpha on top of it makes
     // some systems (Wine without a compositor) show the keyed corners black.
-    if (Value >= 255) {
-        FForm->SetAlphaBlendValue(255);
+    if (Value >= Opaque) {
+        FForm->SetAlphaBlendValue(Opaque);
         FForm->SetAlphaBlend(false);
         return;
     }
@@ -1132,19 +398,19 @@ void QNPopupComponent::StartOpenAnimation()
     switch (FAnimType) {
     case QNAnimateSelection::Instant:
         FForm->SetBounds(left, top, w, h);
-        SetWindowOpacity(255);
+        SetWindowOpacity(Opaque);
         FGlassBlur->Redraw(true);
         return;
     case QNAnimateSelection::Opacity:
         FForm->SetBounds(left, top, w, h);
         FAnim->SetStartValue(0);
-        FAnim->SetEndValue(255);
+        FAnim->SetEndValue(Opaque);
         break;
     case QNAnimateSelection::Linear:
     case QNAnimateSelection::Square:
-        FAnim->SetStartValue(std::max(h / 8, 1));
+        FAnim->SetStartValue(std::max(h / OpeningPart, 1));
         FAnim->SetEndValue(h);
-        AnimationStep(std::max(h / 8, 1));
+        AnimationStep(std::max(h / OpeningPart, 1));
         break;
     }
     FGlassBlur->Redraw(true);
@@ -1158,20 +424,20 @@ void QNPopupComponent::AnimationStep(int Value)
     const int left = FPlacement.Position.x, top = FPlacement.Position.y;
     switch (FAnimType) {
     case QNAnimateSelection::Instant:
-        SetWindowOpacity(255);
+        SetWindowOpacity(Opaque);
         return;
     case QNAnimateSelection::Opacity:
-        SetWindowOpacity(std::clamp(Value, 0, 255));
+        SetWindowOpacity(std::clamp(Value, 0, Opaque));
         return;
     case QNAnimateSelection::Linear:
     case QNAnimateSelection::Square: {
         const int height = std::clamp(Value, 1, h);
         const int width = FAnimType == QNAnimateSelection::Square
-                              ? int(double(height) / h * (w - 50)) + 50
+                              ? int(double(height) / h * (w - SquareStartWidth)) + SquareStartWidth
                               : w;
         const int y = FAnimGoesUpwards ? top + h - height : top;
         FForm->SetBounds(left, y, std::min(width, w), height);
-        SetWindowOpacity(255);
+        SetWindowOpacity(Opaque);
         break;
     }
     }
@@ -1186,7 +452,7 @@ void QNPopupComponent::PaintMenu()
     const int width = FGlassBlur->Width(), height = FGlassBlur->Height();
     const TColor fore = FDrawColors->ForeGround();
     const bool pressed = FItemPressed;
-    const uint8_t hoverAlpha = (dark != pressed) ? 40 : 20;
+    const uint8_t hoverAlpha = (dark != pressed) ? HoverAlphaStrong : HoverAlphaSoft;
     const auto hoverBrush = Quen::Graphics::ToAlphaColor(fore, hoverAlpha).MakeBrush();
     const int fontHeight = FontHeight();
 
@@ -1196,7 +462,7 @@ void QNPopupComponent::PaintMenu()
         if (IsRectEmpty(&b)) continue;
         if (item->IsSeparator()) {
             Quen::Graphics::FillRectAlpha(canvas, RECT{FMetrics.EntryInset, b.top, width - FMetrics.EntryInset, b.bottom},
-                                          fore, 100);
+                                          fore, SeparatorAlpha);
             continue;
         }
         const int y = b.top;
@@ -1230,7 +496,7 @@ void QNPopupComponent::PaintMenu()
         const int right = width - FMetrics.TextGap;
         if (!item->Shortcut().empty() && !item->HasItems()) {
             canvas.Font().SetStyle(0);
-            canvas.Font().SetHeight(int(std::lround(fontHeight * 2.5 / 3)));
+            canvas.Font().SetHeight(ShortcutFontHeight(fontHeight));
             RECT s{x, y, right, y + FMetrics.EntryHeight};
             canvas.TextRect(s, item->Shortcut(), DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
         }
@@ -1241,10 +507,12 @@ void QNPopupComponent::PaintMenu()
     }
 
     if (FScrollVisible) {
-        if (FScrollOffset > 0) Quen::Graphics::DrawIconText(canvas, GlyphUp, fore, RECT{0, 2, width, FMetrics.ArrowStrip - 2});
+        if (FScrollOffset > 0)
+            Quen::Graphics::DrawIconText(canvas, GlyphUp, fore,
+                                         RECT{0, ScrollArrowInset, width, FMetrics.ArrowStrip - ScrollArrowInset});
         if (FScrollOffset + FMaxVisibleItems < FLayout.Total)
             Quen::Graphics::DrawIconText(canvas, GlyphDown, fore,
-                                         RECT{0, height - FMetrics.ArrowStrip + 2, width, height - 2});
+                                         RECT{0, height - FMetrics.ArrowStrip + ScrollArrowInset, width, height - ScrollArrowInset});
     }
 
     // The corners outside the rounded outline take the key colour, which the window shows as
@@ -1263,8 +531,9 @@ void QNPopupComponent::PaintMenu()
             FrameRgn(canvas.Handle(), edge.Get(), accent.Get(), 1, 1);
         }
         if (FForm && FForm->HandleAllocated()) {
-            HRGN shape = CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner);
-            if (shape && !SetWindowRgn(FForm->Handle(), shape, FALSE)) DeleteObject(shape);
+            // A region the window took belongs to the system from then on.
+            RegionHandle shape(CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner));
+            if (shape && SetWindowRgn(FForm->Handle(), shape.Get(), FALSE)) (void)shape.Release();
         }
     } else {
         if (FForm && FForm->HandleAllocated()) SetWindowRgn(FForm->Handle(), nullptr, FALSE);
@@ -1341,7 +610,14 @@ void QNPopupComponent::MouseMoveAt(int X, int Y)
             FCanCloseWhenLoseFocus = true;
         }
         SetHover(index, false);
-        if (item->OnHover) item->OnHover(item);
+        if (item->OnHover) {
+            // The handler may free the entry (or the menu): then nothing of it is touched again.
+            const TLifeWatch entry(item);
+            const TWindowInUse window(FForm.get());
+            const TNotifyEvent hover = item->OnHover;
+            hover(item);
+            if (!entry.Alive()) return;
+        }
         if (item->HasItems() && !item->IsMenuOpen()) OpenSubmenu(index);
     } else {
         SetHover(-1, false);
@@ -1427,13 +703,21 @@ void QNPopupComponent::ExecuteItem(int Index)
 {
     QNPopupItem* item = GetMenuItem(Index);
     if (!item || item->HasItems() || item->IsSeparator() || !item->Enabled() || !item->Visible()) return;
+    // Each handler below may free the entry, or the whole menu with this component: once the entry
+    // is gone nothing of it, nor of its owners, is touched again, not even as a handler's sender.
+    const TLifeWatch entry(item);
+    const TWindowInUse window(FForm.get());
     if (item->AutoCheck()) {
         if (item->RadioItem()) {
             if (!item->Checked()) item->SetChecked(true);
         } else {
             item->SetChecked(!item->Checked());
         }
-        if (item->OnCheck) item->OnCheck(item);
+        if (item->OnCheck) {
+            const TNotifyEvent check = item->OnCheck;
+            check(item);
+            if (!entry.Alive()) return;
+        }
     }
     auto* root = dynamic_cast<QNPopupMenu*>(Root());
     const bool close = root ? ClosesOnExecute(bool(item->OnClick), item->AutoCheck(), root->CloseOnExecute(),
@@ -1445,7 +729,7 @@ void QNPopupComponent::ExecuteItem(int Index)
     const TOnItemClick itemClick = root ? root->OnItemClick : TOnItemClick();
     const TNotifyEvent click = item->OnClick;
     if (itemClick) itemClick(root, item, Index);
-    if (click) click(item);
+    if (click && entry.Alive()) click(item);
 }
 
 void QNPopupComponent::OpenSubmenu(int Index)
@@ -1460,9 +744,9 @@ void QNPopupComponent::OpenSubmenu(int Index)
     item->UpdateTheme(false);
     item->FAnimType = FAnimType;
     const RECT window = FForm->BoundsRect();
-    const POINT at{window.right - 10, window.top + item->FBounds.top};
+    const POINT at{window.right - SubmenuOverlap, window.top + item->FBounds.top};
     FCanCloseWhenLoseFocus = false;
-    item->ShowPopupWindow(at, window.left + 10);
+    item->ShowPopupWindow(at, window.left + SubmenuOverlap);
     FCanCloseWhenLoseFocus = true;
 }
 
@@ -1488,16 +772,17 @@ void QNPopupComponent::CloseWindowsForward(bool CloseSelf, bool FreeMem)
     const bool wasOpen = IsMenuOpen();
     FForm->Hide();
     if (wasOpen) WindowClosed();
-    if (FreeMem) {
-        // Closed first, freed on the next turn of the loop: the close may come from one of the
-        // window's own messages.
-        QNPopupWindow* form = FForm;
-        FForm = nullptr;
-        form->FMenu = nullptr;
-        if (FGlassBlur) FGlassBlur->FMenu = nullptr;
-        FGlassBlur = nullptr;
-        form->Release();
-    }
+    // Closed first, freed on the next turn of the loop: the close may come from one of the
+    // window's own messages.
+    if (FreeMem) FreeLater(LetWindowGo());
+}
+
+TOwnedPtr<QNPopupWindow> QNPopupComponent::LetWindowGo() noexcept
+{
+    FForm->FMenu = nullptr;
+    if (FGlassBlur) FGlassBlur->FMenu = nullptr;
+    FGlassBlur = nullptr;
+    return std::move(FForm);
 }
 
 void QNPopupComponent::CloseWindowsBackwards(bool CloseSelf, bool FreeMem)

@@ -305,6 +305,8 @@ private:
     void MouseUpAt();
     void Wheel(int Delta);
     void WindowClosed();
+    // Takes the window from the menu: neither it nor its surface reaches the menu again.
+    Platform::TOwnedPtr<QNPopupWindow> LetWindowGo() noexcept;
     void LostFocus();
     void CheckFocus();
     // The root of the chain, or this.
@@ -314,7 +316,7 @@ private:
     // Accessibility: the visible entries are the elements 1..n.
     std::vector<QNPopupItem*> VisibleEntries() const;
 
-    std::unique_ptr<Quen::Animation::Component::QNIntAnim> FAnim;
+    Platform::TOwnedPtr<Quen::Animation::Component::QNIntAnim> FAnim;
     QNAnimateSelection FAnimType = QNAnimateSelection::Linear;
     bool FAnimGoesUpwards = false;
     int FMinimumWidth = 0;
@@ -325,7 +327,7 @@ private:
     int FNormalHeight = 0, FNormalWidth = 0;
     POINT FDropPoint{};
     int FFlipX = 0;
-    QNPopupWindow* FForm = nullptr;             // owned; freed through the component free path
+    Platform::TOwnedPtr<QNPopupWindow> FForm;
     QNPopupSurface* FGlassBlur = nullptr;       // owned by FForm
     std::unique_ptr<Quen::Colors::QNColorSets> FCustomColors;
     std::unique_ptr<Quen::Colors::QNColorSet> FDrawColors;

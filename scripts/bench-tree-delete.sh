@@ -6,12 +6,14 @@
 #   memory  time and peak working set of the delete: 1,000 files beside 100,000 files in
 #           10,000 folders, and deep chains of folders
 #   scripts/bench-tree-delete.sh [BUILD_DIR] [MODE...]     (all three modes when none is given)
+# TREE_DELETE_BENCH=FILE runs another build's TreeDeleteBench.exe in this build's prefix, so that
+# two builds can be measured in turns on the same machine.
 set -uo pipefail   # no -e: wine_env tolerates a wine server that already runs
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 shift || true
 modes=${*:-main scale memory}
-exe="$build/bin/TreeDeleteBench.exe"
+exe=${TREE_DELETE_BENCH:-$build/bin/TreeDeleteBench.exe}
 [ -f "$exe" ] || { echo "build first: $exe is missing" >&2; exit 1; }
 . "$here/scripts/wine-env.sh"
 wine_env "$build/wine-test" "$build/bin"

@@ -1,15 +1,21 @@
 #include "Varn.Files.h"
 #include <windows.h>
+#include <winternl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <knownfolders.h>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include "Errors.h"
 #include "Handles.h"
 #include "Registry.h"
 #include "Strings.h"
+
+// advapi32's random generator (RtlGenRandom), declared by ntsecapi.h, which clashes with winternl.h.
+extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
 
 using namespace Platform;
 
@@ -258,6 +264,9 @@ std::wstring UnixNameOf(const std::wstring& path)
 }
 
 // Starts a Unix program under Wine. Wine cannot wait for one, so callers watch for its effect.
+// Nor does it give a process for one: what it leaves in the process information is whatever lay
+// on its stack, at times the value of a handle this process holds (the walk's own folders), so
+// none of it is closed.
 bool StartUnixProgram(std::wstring commandLine, DWORD& error)
 {
     STARTUPINFOW startup{};
@@ -268,7 +277,6 @@ bool StartUnixProgram(std::wstring commandLine, DWORD& error)
         error = GetLastError();
         return false;
     }
-    const KernelHandle thread(info.hThread), process(info.hProcess);
     return true;
 }
 
@@ -296,9 +304,80 @@ bool RemoveUnixLink(const std::wstring& path, DWORD& error)
 // last, its exit status.
 struct TUnixScan {
     bool Ran = false;        // the script ran to its end and its output could be read
-    bool Complete = false;   // find read the whole tree without an error
+    bool Complete = false;   // find read the whole tree, and removed what it was to remove, without an error
     long Removed = 0;        // "r": links removed
     long Kept = 0;           // "k": links left in place, or entries found
+};
+
+// A folder only the user of the process may use, nothing below it inheriting anyone else's
+// rights. False when it exists already or cannot be made so.
+bool MakePrivateFolder(const std::wstring& path)
+{
+    KernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) return false;
+    alignas(8) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD got = 0;
+    if (!GetTokenInformation(token.Get(), TokenUser, user, sizeof user, &got)) return false;
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user)->User.Sid;
+    alignas(8) BYTE aclBuffer[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    const PACL acl = reinterpret_cast<PACL>(aclBuffer);
+    SECURITY_DESCRIPTOR descriptor;
+    if (!InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid) ||
+        !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+}
+
+// The folder a scan writes its list in: made fresh, with a random name, under the temporary
+// folder, so that no other program can have put a file or a link where the list is written, or
+// know beforehand where it will be. The user's own (Wine keeps the rights but does not enforce
+// them; there the scripts make their files with umask 077). Removed with what it holds.
+class TScanFolder {
+public:
+    TScanFolder()
+    {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD n = GetTempPathW(MAX_PATH, temp);
+        if (n == 0 || n >= MAX_PATH) return;
+        // find's output could never appear in a temporary folder that is missing or a file: the
+        // caller would wait for it in vain.
+        const DWORD attributes = GetFileAttributesW(temp);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            unsigned char random[12];
+            if (!SystemFunction036(random, sizeof random)) return;
+            std::wstring path(temp, n);
+            path += L"varn-scan-";
+            for (const unsigned char byte : random) {
+                path += L"0123456789abcdef"[byte >> 4];
+                path += L"0123456789abcdef"[byte & 15];
+            }
+            if (MakePrivateFolder(path)) {
+                FPath = std::move(path);
+                return;
+            }
+            if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+        }
+    }
+    ~TScanFolder()
+    {
+        if (FPath.empty()) return;
+        DeleteFileW(List().c_str());
+        DeleteFileW((List() + L".part").c_str());
+        RemoveDirectoryW(FPath.c_str());
+    }
+    TScanFolder(const TScanFolder&) = delete;
+    TScanFolder& operator=(const TScanFolder&) = delete;
+
+    bool Made() const { return !FPath.empty(); }
+    std::wstring List() const { return FPath + L"\\list"; }
+
+private:
+    std::wstring FPath;
 };
 
 // Runs a find script under /bin/sh with its output file as $1, the Unix name of folder as $2 and
@@ -306,20 +385,12 @@ struct TUnixScan {
 // any tree. It appears under its final name once the script is done.
 TUnixScan RunUnixScan(const wchar_t* script, const std::wstring& folder, const std::vector<std::wstring>& args)
 {
-    static LONG serial = 0;
     TUnixScan scan;
     const std::wstring root = UnixNameOf(folder);
-    wchar_t temp[MAX_PATH + 1];
-    DWORD n = GetTempPathW(MAX_PATH, temp);
-    if (root.empty() || n == 0 || n >= MAX_PATH) return scan;
-    // find's output could never appear in a temporary folder that is missing or a file: the
-    // caller would wait for it in vain.
-    const DWORD tempAttributes = GetFileAttributesW(temp);
-    if (tempAttributes == INVALID_FILE_ATTRIBUTES || !(tempAttributes & FILE_ATTRIBUTE_DIRECTORY)) return scan;
-    const std::wstring list = std::wstring(temp, n) + L"varn-links-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(InterlockedIncrement(&serial)) + L".txt";
-    const std::wstring listPart = list + L".part";
-    DeleteFileW(list.c_str());
+    if (root.empty()) return scan;
+    const TScanFolder own;
+    if (!own.Made()) return scan;
+    const std::wstring list = own.List();
     // Wine names a file that does not exist yet as long as its folder does.
     const std::wstring unixList = UnixNameOf(list);
     if (unixList.empty()) return scan;
@@ -339,55 +410,55 @@ TUnixScan RunUnixScan(const wchar_t* script, const std::wstring& folder, const s
         Sleep(step);
     }
     if (!done) return scan;
-    {
-        FileHandle file(CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        char buffer[16384];
-        DWORD got = 0;
-        bool status = false;
-        long exitCode = 0;
-        while (file && ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got) {
-            for (DWORD i = 0; i < got; ++i) {
-                const char c = buffer[i];
-                if (status) {
-                    if (c >= '0' && c <= '9') exitCode = exitCode * 10 + (c - '0');
-                } else if (c == 'r') {
-                    ++scan.Removed;
-                } else if (c == 'k') {
-                    ++scan.Kept;
-                } else if (c == 'e') {
-                    status = true;
-                }
+    FileHandle file(CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    char buffer[16384];
+    DWORD got = 0;
+    bool status = false;
+    long exitCode = 0;
+    while (file && ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got) {
+        for (DWORD i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            if (status) {
+                if (c >= '0' && c <= '9') exitCode = exitCode * 10 + (c - '0');
+            } else if (c == 'r') {
+                ++scan.Removed;
+            } else if (c == 'k') {
+                ++scan.Kept;
+            } else if (c == 'e') {
+                status = true;
             }
         }
-        scan.Ran = file.Valid() && status;
-        scan.Complete = scan.Ran && exitCode == 0;
     }
-    DeleteFileW(list.c_str());
-    DeleteFileW(listPart.c_str());
+    // The last record is find's exit status: without it the script did not run to its end.
+    scan.Ran = file.Valid() && status;
+    scan.Complete = scan.Ran && exitCode == 0;
     return scan;
 }
 
 // The scripts leave their output in "$1.part" and give it its final name when they are done,
-// whatever happened on the way. A link the caller wants kept matches one of the find tests it
-// passes after the folder ("-o -path PATTERN" each).
+// whatever happened on the way; the last record of it is find's exit status, which is not 0 when
+// find could not read a folder or remove a link. A link the caller wants kept matches one of the
+// find tests it passes after the folder ("-o -path PATTERN" each). find stays on the file system
+// of the folder (-xdev): Wine lists a mount point below it as a reparse point, which the walk
+// does not enter either.
 //
 // Before a walk under Wine, the system's find removes every Unix link below the folder as a link
 // (it never follows one), those to files and dangling ones included, which Windows calls cannot
 // tell from what they lead to or do not even list. One process for the whole tree keeps the walk's
 // cost per entry as it is.
 const wchar_t* const RemoveLinksScript =
-    L"l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 -type l "
+    L"umask 077; l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -xdev -mindepth 1 -type l "
     L"\\( \\( -false \\\"$@\\\" \\) -printf k -o -delete -printf r \\); printf e%s $?; } "
     L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
 // The dangling links among the application's files at the top, which the first scan kept, go last.
 const wchar_t* const RemoveTopLinksScript =
-    L"l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 -maxdepth 1 -type l "
+    L"umask 077; l=$1; r=$2; shift 2; { cd -- \\\"$r\\\" && /usr/bin/find . -xdev -mindepth 1 -maxdepth 1 -type l "
     L"\\( -false \\\"$@\\\" \\) -delete -printf r; printf e%s $?; } "
     L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
 // Anything below the folder that is not a folder: what Windows calls list, and dangling links too.
 const wchar_t* const FindNonFolderScript =
-    L"l=$1; r=$2; { cd -- \\\"$r\\\" && /usr/bin/find . -mindepth 1 ! -type d -printf k -quit; printf e%s $?; } "
-    L">\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
+    L"umask 077; l=$1; r=$2; { cd -- \\\"$r\\\" && /usr/bin/find . -xdev -mindepth 1 ! -type d -printf k -quit; "
+    L"printf e%s $?; } >\\\"$l.part\\\" 2>/dev/null; /bin/mv -f \\\"$l.part\\\" \\\"$l\\\"";
 
 // A find pattern for a path below the folder, relative to it ("./sub/name"): letters A to Z match
 // in either case, as Windows matches them (the pattern then never takes more than the walk does),
@@ -411,76 +482,372 @@ std::wstring FindPattern(std::wstring_view relative)
     return pattern;
 }
 
-// Removes a junction, symbolic link or mount point itself. The handle is opened on the link (not
-// its target) and the delete goes through that handle, so a link swapped meanwhile cannot
-// redirect it.
-bool RemoveLinkItself(const std::wstring& path, DWORD& error)
+bool Retryable(DWORD error)
 {
-    FileHandle link(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!link) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// ntdll's calls that Win32 has no form of: an entry opened by its name relative to its folder's
+// handle, and a folder read through its own handle with each entry's file ID.
+struct TNtCalls {
+    using OpenFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG,
+                                    ULONG, ULONG, ULONG, PVOID, ULONG);
+    using ReadFolderFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                          FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
+    using QueryFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+    using QueryObjectFn = NTSTATUS(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    using ErrorFn = ULONG(NTAPI*)(NTSTATUS);
+    OpenFn Open = nullptr;
+    ReadFolderFn ReadFolder = nullptr;
+    QueryFn Query = nullptr;
+    QueryObjectFn QueryObject = nullptr;
+    ErrorFn Error = nullptr;
+};
+
+const TNtCalls& Nt()
+{
+    static const TNtCalls calls = [] {
+        TNtCalls found;
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (!ntdll) return found;
+        auto resolve = [ntdll](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                reinterpret_cast<void*>(GetProcAddress(ntdll, name)));
+        };
+        resolve(found.Open, "NtCreateFile");
+        resolve(found.ReadFolder, "NtQueryDirectoryFile");
+        resolve(found.Query, "NtQueryInformationFile");
+        resolve(found.QueryObject, "NtQueryObject");
+        resolve(found.Error, "RtlNtStatusToDosError");
+        return found;
+    }();
+    return calls;
+}
+
+constexpr NTSTATUS StatusNoMoreFiles = NTSTATUS(0x80000006);
+constexpr NTSTATUS StatusNotImplemented = NTSTATUS(0xC0000002);
+constexpr NTSTATUS StatusInvalidInfoClass = NTSTATUS(0xC0000003);
+constexpr NTSTATUS StatusInvalidParameter = NTSTATUS(0xC000000D);
+constexpr NTSTATUS StatusNoSuchFile = NTSTATUS(0xC000000F);
+constexpr NTSTATUS StatusInvalidDeviceRequest = NTSTATUS(0xC0000010);
+constexpr NTSTATUS StatusNotSupported = NTSTATUS(0xC00000BB);
+
+// Classes the MinGW headers do not name.
+constexpr auto FileInternalInformationClass = FILE_INFORMATION_CLASS(6);
+constexpr auto FileIdBothDirectoryInformationClass = FILE_INFORMATION_CLASS(37);
+constexpr auto FileIdInformationClass = FILE_INFORMATION_CLASS(59);
+constexpr auto FileIdExtdDirectoryInformationClass = FILE_INFORMATION_CLASS(60);
+constexpr auto FileDispositionInfoExClass = FILE_INFO_BY_HANDLE_CLASS(21);
+constexpr DWORD DispositionDelete = 0x1, DispositionPosixSemantics = 0x2, DispositionIgnoreReadOnly = 0x10;
+
+DWORD ErrorOf(NTSTATUS status)
+{
+    return Nt().Error ? DWORD(Nt().Error(status)) : DWORD(ERROR_PROC_NOT_FOUND);
+}
+
+// The file system does not know that class (or that call).
+bool Unsupported(NTSTATUS status)
+{
+    return status == StatusInvalidInfoClass || status == StatusInvalidParameter || status == StatusNotSupported ||
+           status == StatusInvalidDeviceRequest || status == StatusNotImplemented;
+}
+
+// What a folder's listing and a handle tell of a file's identity: its 64-bit file ID, or the
+// 128-bit one (Wide) where the file system gives it. Zero or all ones: the file system has none.
+struct TFileId {
+    ULONGLONG Low = 0, High = 0;
+    bool Wide = false;
+    bool Known() const { return (Low | High) != 0 && !(Low == ~0ULL && (High == 0 || High == ~0ULL)); }
+    bool Same(const TFileId& other) const { return Low == other.Low && High == other.High; }
+};
+
+// The file ID of what a handle reached, in the form the listing gave (unknown when it cannot
+// be asked).
+TFileId IdOf(HANDLE handle, bool wide)
+{
+    TFileId id;
+    id.Wide = wide;
+    if (!Nt().Query) return id;
+    IO_STATUS_BLOCK io{};
+    if (wide) {
+        FILE_ID_INFO info{};
+        if (Nt().Query(handle, &io, &info, sizeof info, FileIdInformationClass) >= 0) {
+            std::memcpy(&id.Low, info.FileId.Identifier, sizeof id.Low);
+            std::memcpy(&id.High, info.FileId.Identifier + sizeof id.Low, sizeof id.High);
+        }
+    } else {
+        FILE_INTERNAL_INFORMATION info{};
+        if (Nt().Query(handle, &io, &info, sizeof info, FileInternalInformationClass) >= 0)
+            id.Low = ULONGLONG(info.IndexNumber.QuadPart);
+    }
+    return id;
+}
+
+// How a walk reads its folders: with the 128-bit file IDs where the file system gives them,
+// else with the 64-bit ones (all that Wine knows). Found out on the first folder read.
+enum class TListingKind : unsigned char { Unknown, Extended, Both };
+
+// One entry of a listing; Name lies in the listing's buffer until the listing reads on.
+struct TListedEntry {
+    std::wstring_view Name;
+    DWORD Attributes = 0;
+    TFileId Id;
+};
+
+// A folder's entries, read through the folder's own handle, a buffer at a time: what one level
+// of the walk keeps.
+class TListing {
+public:
+    // Reads the first part of the listing of folder; not 0 when the folder cannot be read, and
+    // then the listing holds nothing. kind is found out when it is not known yet.
+    NTSTATUS Start(HANDLE folder, TListingKind& kind)
+    {
+        FFolder = folder;
+        if (kind == TListingKind::Unknown) kind = TListingKind::Extended;
+        NTSTATUS status = Read(kind, true);
+        if (kind == TListingKind::Extended && Unsupported(status)) {
+            kind = TListingKind::Both;
+            status = Read(kind, true);
+        }
+        FKind = kind;
+        // Nothing to list: a drive's root may list nothing at all, not even "." and "..".
+        return status == StatusNoMoreFiles || status == StatusNoSuchFile ? 0 : status;
+    }
+
+    // The next entry, "." and ".." included; false at the end of the listing, also when reading
+    // on fails (the removal of the folder then tells what stays).
+    bool Next(TListedEntry& entry)
+    {
+        while (!FFilled) {
+            if (FEnd) return false;
+            Read(FKind, false);
+        }
+        const ULONG next = Parse(FBuffer.get() + FOffset, entry);
+        if (next == 0) FFilled = false;
+        else FOffset += next;
+        return true;
+    }
+
+    // False when the first part of the listing names a parent ("..") other than the folder of
+    // that file ID: the folder read is not the one below it (under Wine, the "." and ".." of a
+    // folder come first and are those of the folder the handle reached). True when it tells
+    // nothing.
+    bool ParentIs(const TFileId& parent) const
+    {
+        if (!FFilled || !parent.Known()) return true;
+        for (ULONG offset = FOffset;;) {
+            const BYTE* at = FBuffer.get() + offset;
+            TListedEntry entry;
+            const ULONG next = Parse(at, entry);
+            if (entry.Name == L"..") return !entry.Id.Known() || entry.Id.Same(parent);
+            if (next == 0) return true;
+            offset += next;
+        }
+    }
+
+private:
+    // Big enough for about 60 entries with long names; the walk keeps one for each level.
+    static constexpr ULONG BufferSize = 8192;
+
+    // The entry at at; the offset of the next one, 0 for the last of the buffer.
+    ULONG Parse(const BYTE* at, TListedEntry& entry) const
+    {
+        if (FKind == TListingKind::Extended) {
+            const auto* info = reinterpret_cast<const FILE_ID_EXTD_DIR_INFO*>(at);
+            entry.Name = std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t));
+            entry.Attributes = info->FileAttributes;
+            entry.Id = TFileId{};
+            std::memcpy(&entry.Id.Low, info->FileId.Identifier, sizeof entry.Id.Low);
+            std::memcpy(&entry.Id.High, info->FileId.Identifier + sizeof entry.Id.Low, sizeof entry.Id.High);
+            entry.Id.Wide = true;
+            return info->NextEntryOffset;
+        }
+        const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+        entry.Name = std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t));
+        entry.Attributes = info->FileAttributes;
+        entry.Id = TFileId{ULONGLONG(info->FileId.QuadPart), 0, false};
+        return info->NextEntryOffset;
+    }
+
+    NTSTATUS Read(TListingKind kind, bool restart)
+    {
+        FFilled = false;
+        FEnd = true;
+        FOffset = 0;
+        if (!Nt().ReadFolder) return StatusNotImplemented;
+        if (!FBuffer) FBuffer.reset(new BYTE[BufferSize]);
+        IO_STATUS_BLOCK io{};
+        const NTSTATUS status = Nt().ReadFolder(
+            FFolder, nullptr, nullptr, nullptr, &io, FBuffer.get(), BufferSize,
+            kind == TListingKind::Extended ? FileIdExtdDirectoryInformationClass : FileIdBothDirectoryInformationClass,
+            FALSE, nullptr, restart);
+        if (status < 0 || status == StatusNoMoreFiles || io.Information == 0) return status;
+        FFilled = true;
+        FEnd = false;
+        return status;
+    }
+
+    std::unique_ptr<BYTE[]> FBuffer;   // 8-byte aligned, as the entries in it must be
+    HANDLE FFolder = INVALID_HANDLE_VALUE;   // not owned
+    ULONG FOffset = 0;
+    TListingKind FKind = TListingKind::Both;
+    bool FFilled = false;   // the buffer holds entries not handed out yet
+    bool FEnd = true;       // nothing more to read
+};
+
+// What the walk asks for when it opens an entry to delete it, and a folder to read it.
+constexpr ACCESS_MASK DeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+// A folder is read without the right to delete it, which would keep every other program from
+// opening it without sharing that (Wine's FindFirstFileW does not share it); it is opened again
+// from its parent to be removed.
+constexpr ACCESS_MASK ListAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+constexpr ACCESS_MASK ReadOnlyListAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens the entry name of the folder of handle folder on itself: a link is opened as the link
+// (Wine follows a Unix link all the same), and no name is changed by Windows' path rules
+// ("con", "name.", a trailing blank), however long the path to the folder is. 0 or the error.
+DWORD OpenBelow(HANDLE folder, std::wstring_view name, ACCESS_MASK access, FileHandle& handle)
+{
+    handle.Reset();
+    if (!Nt().Open) return ERROR_PROC_NOT_FOUND;
+    if (name.size() * sizeof(wchar_t) > 0xFFFE) return ERROR_FILENAME_EXCED_RANGE;
+    UNICODE_STRING text;
+    text.Buffer = const_cast<PWSTR>(name.data());
+    text.Length = text.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = folder;
+    attributes.ObjectName = &text;
+    IO_STATUS_BLOCK io{};
+    HANDLE opened = nullptr;
+    const NTSTATUS status =
+        Nt().Open(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, ShareAll, FILE_OPEN,
+                  FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (status < 0) return ErrorOf(status);
+    handle.Reset(opened);
+    return 0;
+}
+
+// The same by a full path, for the entries tried again after the walk.
+DWORD OpenAt(const std::wstring& path, ACCESS_MASK access, FileHandle& handle)
+{
+    handle.Reset(CreateFileW(path.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle ? 0 : GetLastError();
+}
+
+// Opens to delete; without the right to change attributes where it is not granted (a read-only
+// entry then goes only where the system ignores the attribute for the delete).
+template <typename Open>
+DWORD OpenToDelete(Open open, FileHandle& handle)
+{
+    DWORD error = open(DeleteAccess, handle);
+    if (error == ERROR_ACCESS_DENIED) error = open(DELETE | FILE_READ_ATTRIBUTES, handle);
+    return error;
+}
+
+// Read-only, hidden and system taken off through a handle opened with FILE_WRITE_ATTRIBUTES.
+bool ClearProtective(HANDLE handle)
+{
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
+
+// Deletes what a handle was opened on (with DELETE access): at once, as POSIX does, and
+// read-only or not, where the system can (Windows 10 1809 and later on NTFS), else once the last
+// handle on it is closed, read-only taken off first. One serves a whole walk: once the system
+// refused the first way for a file or a folder, the second is taken at once (a walk stays on one
+// volume).
+class TDisposal {
+public:
+    // attributes: as the entry's listing showed them.
+    bool Dispose(HANDLE handle, DWORD attributes, bool folder, DWORD& error)
+    {
+        bool& posix = folder ? FPosixFolders : FPosixFiles;
+        if (posix) {
+            FILE_DISPOSITION_INFO_EX disposition{DispositionDelete | DispositionPosixSemantics | DispositionIgnoreReadOnly};
+            if (SetFileInformationByHandle(handle, FileDispositionInfoExClass, &disposition, sizeof disposition))
+                return true;
+            error = GetLastError();
+            if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
+                return false;
+            posix = false;
+        }
+        const bool cleared = (attributes & FILE_ATTRIBUTE_READONLY) && ClearProtective(handle);
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) return true;
         error = GetLastError();
-        // A link whose target is gone cannot be opened under Wine, yet it is still listed.
-        DWORD unixError = 0;
-        if (Vanished(error) && EntryPresent(path) && RemoveUnixLink(path, unixError)) return true;
+        // The attributes may have changed since the folder was read.
+        if (error == ERROR_ACCESS_DENIED && !cleared && ClearProtective(handle)) {
+            if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) return true;
+            error = GetLastError();
+        }
         return false;
     }
+
+private:
+    bool FPosixFiles = true, FPosixFolders = true;
+};
+
+// Removes the link the handle was opened on (FILE_OPEN_REPARSE_POINT). A junction, symbolic link
+// or mount point goes through that handle, so a link swapped meanwhile cannot redirect it, and
+// only when isTheOne (when given) finds it the one meant. A handle without a tag reached what a
+// Unix link leads to (Wine): never delete through it; only the Unix unlink, which the system's rm
+// does for a link, removes the link alone.
+bool RemoveOpenedLink(FileHandle& link, const std::wstring& path, TDisposal& disposal,
+                      const std::function<bool(HANDLE)>& isTheOne, DWORD& error)
+{
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!GetFileInformationByHandleEx(link.Get(), FileAttributeTagInfo, &tag, sizeof tag)) {
         error = GetLastError();
         return false;
     }
     if (!(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || tag.ReparseTag == 0) {
-        // No tag: the handle reached the target (Wine); never delete through it.
         link.Reset();
         return RemoveUnixLink(path, error);
     }
-    if (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) {
-        FILE_BASIC_INFO basic{};
-        basic.FileAttributes = (tag.FileAttributes & ~ProtectiveAttributes) | FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle(link.Get(), FileBasicInfo, &basic, sizeof basic);
-    }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (!SetFileInformationByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof disposition)) {
-        error = GetLastError();
+    if (isTheOne && !isTheOne(link.Get())) {
+        error = EntryReplacedError;
         return false;
     }
-    return true;
+    return disposal.Dispose(link.Get(), tag.FileAttributes, false, error);
 }
 
-bool Retryable(DWORD error)
+// A link whose target is gone cannot be opened under Wine, yet it is still listed.
+bool RemovedAsDanglingLink(DWORD error, const std::wstring& path)
 {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    DWORD unixError = 0;
+    return Vanished(error) && EntryPresent(path) && RemoveUnixLink(path, unixError);
 }
 
-// Deletes the file at path; attributes are those its folder's listing showed.
-bool DeleteFileAt(const std::wstring& path, DWORD attributes, DWORD& error)
+// The link at path (long form) itself.
+bool RemoveLinkItself(const std::wstring& path, DWORD& error)
 {
-    bool cleared = false;
-    if (attributes & ProtectiveAttributes) cleared = SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path.c_str())) return true;
-    error = GetLastError();
-    // The attributes may have changed since the folder was read.
-    if (error == ERROR_ACCESS_DENIED && !cleared && SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-        if (DeleteFileW(path.c_str())) return true;
-        error = GetLastError();
+    FileHandle link;
+    error = OpenToDelete([&path](ACCESS_MASK access, FileHandle& h) { return OpenAt(path, access, h); }, link);
+    if (error) return RemovedAsDanglingLink(error, path);
+    TDisposal disposal;
+    return RemoveOpenedLink(link, path, disposal, {}, error);
+}
+
+// Whether two full paths name the same place, letter case aside, and each part without the dots
+// and blanks that end it: Wine gives the final path of "name." as "name".
+bool SamePlace(std::wstring_view a, std::wstring_view b)
+{
+    auto trimmed = [](std::wstring_view part) {
+        while (!part.empty() && (part.back() == L'.' || part.back() == L' ')) part.remove_suffix(1);
+        return part;
+    };
+    for (;;) {
+        const size_t endA = a.find(L'\\'), endB = b.find(L'\\');
+        if (!SameText(trimmed(a.substr(0, endA)), trimmed(b.substr(0, endB)))) return false;
+        if (endA == std::wstring_view::npos || endB == std::wstring_view::npos)
+            return endA == std::wstring_view::npos && endB == std::wstring_view::npos;
+        a.remove_prefix(endA + 1);
+        b.remove_prefix(endB + 1);
     }
-    return false;
-}
-
-// Removes the empty folder at path; attributes are those its listing showed (protective ones
-// have been cleared already then).
-bool RemoveFolderAt(const std::wstring& path, DWORD attributes, DWORD& error)
-{
-    if (RemoveDirectoryW(path.c_str())) return true;
-    error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED && !(attributes & ProtectiveAttributes) &&
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-        if (RemoveDirectoryW(path.c_str())) return true;
-        error = GetLastError();
-    }
-    return false;
 }
 
 // A name that can stand for an entry of a folder: no path, no character no name holds.
@@ -543,42 +910,52 @@ std::vector<std::wstring> SparedBelow(const std::wstring& folder, const std::vec
     return tails;
 }
 
-// Depth-first walk with an explicit stack (no recursion limit on deep trees) over one path buffer
-// that grows and shrinks as the walk goes down and up, so each entry costs the same whatever the
-// depth or width. Attributes are only changed for entries that the find data show protected.
+// Depth-first walk with an explicit stack (no recursion limit on deep trees). Each folder is
+// opened on itself and read through that handle, and each of its entries is opened by its name
+// relative to it and deleted through its own handle: a folder replaced by a link after it was
+// read is never entered, and a path that changes above an entry cannot redirect the entry's
+// delete. What an entry's handle reached must be what the folder's listing named (see Identify);
+// what is not is left as it is and reported. The walk keeps one handle and one listing buffer
+// for each level, and one path buffer that grows and shrinks as it goes down and up, so its own
+// work for an entry is the same whatever the depth or width (Wine's server still makes the full
+// path of every entry opened, which costs more deep down).
 //
 // An entry held for a moment is set aside in a short list and the walk goes on; after it, the
-// list is tried again in rounds, and the folders its entries kept are removed once they went.
-// Then the application's files at the top, and last the root.
+// list is tried again in rounds (by full path, with the same check of identity), and the folders
+// its entries kept are removed once they went. Then the application's files at the top, and last
+// the root.
 class TreeDeleter {
 public:
     TreeDeleter(std::wstring root, const TDeleteOptions& options, std::vector<std::wstring> spared,
                 const TLeftoverHandler& onLeftover)
         : FPath(std::move(root)), FRootLength(FPath.size()), FOptions(options), FSpared(std::move(spared)),
-          FOnLeftover(onLeftover), FBeforeEntry(DeleteHooks().BeforeEntry),
-          FSetAside(!FSpared.empty() || !options.LastAtTop.empty())
+          FOnLeftover(onLeftover), FBeforeEntry(DeleteHooks().BeforeEntry), FAfterListing(DeleteHooks().AfterListing),
+          FSetAside(!FSpared.empty() || !options.LastAtTop.empty()), FFollowsLinks(WineUnixNameFunction() != nullptr)
     {
         FPath.reserve(1024);
     }
 
     TDeleteResult Run(DWORD rootAttributes)
     {
-        if (rootAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!(rootAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) OpenRoot();
+        if ((rootAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || FRootIsLink) {
             // The folder is itself a link: the link goes, what it leads to stays.
-            RemoveLink();
+            RemoveLink(FPath, TFileId{});
             RetryPending();
             ReportFailed();
             FResult.RootRemoved = FResult.LeftoverCount == 0;
             return std::move(FResult);
         }
-        if (rootAttributes & ProtectiveAttributes) SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (WineUnixNameFunction()) RemoveUnixLinks();
+        if (rootAttributes & ProtectiveAttributes) {
+            if (!FRoot || !ClearProtective(FRoot.Get())) SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        if (FFollowsLinks) RemoveUnixLinks();
         Walk();
         RetryPending();
         ReportFailed();
         RemoveEmptiedFolders();
         RemoveLastAtTop();
-        RemoveRoot(rootAttributes);
+        RemoveRoot();
         return std::move(FResult);
     }
 
@@ -590,11 +967,14 @@ private:
         size_t Spared;
         size_t Pending;   // size of the list of entries waiting for another try
     };
+    // A folder below the root that the walk is in. Frames of folders left are kept for the next
+    // folder at their depth, with their listing's buffer.
     struct Frame {
-        FindHandle Find;
-        size_t Length;         // of the folder's path in FPath
-        DWORD Attributes;
-        Mark Before;
+        FileHandle Folder;
+        TListing Listing;
+        size_t Length = 0;        // of the folder's path in FPath
+        TFileId Id;               // as its folder's listing gave it
+        Mark Before{};
     };
     enum class EntryKind : unsigned char { File, Link, Folder };
     enum class PendingState : unsigned char { Waiting, Gone, Failed };
@@ -602,17 +982,52 @@ private:
         std::wstring Path;
         size_t Below;            // a folder's: the first entry of the list that lies below it
         size_t KeptAbove;        // length of the deepest folder above it that stays for good; 0: none
+        TFileId Id;
         DWORD Attributes;
         DWORD Error;             // of the last try
         EntryKind Kind;
         PendingState State;
+        bool CheckPlace;         // see Identify
     };
+    struct LastEntry {
+        std::wstring Name;
+        DWORD Attributes;
+        TFileId Id;
+    };
+    // Whether the handle opened for an entry reached the entry its folder's listing named.
+    enum class TIdentity : unsigned char { Same, NamedUnixLink, Replaced };
 
     Mark Here() const { return Mark{FKept, FFinal, FSparedCount, FPending.size()}; }
 
     void Announce(const std::wstring& path) const
     {
         if (FBeforeEntry) [[unlikely]] FBeforeEntry(ToPlainPath(path));
+    }
+
+    // The folder the walk is in, with its listing and the length of its path.
+    HANDLE Current() const { return FDepth ? FStack[FDepth - 1].Folder.Get() : FRoot.Get(); }
+    TListing& CurrentListing() { return FDepth ? FStack[FDepth - 1].Listing : FRootListing; }
+    size_t CurrentLength() const { return FDepth ? FStack[FDepth - 1].Length : FRootLength; }
+    // The last part of FPath, for an entry of the folder whose path is length long.
+    std::wstring_view NameAfter(size_t length) const { return std::wstring_view(FPath).substr(length + 1); }
+
+    // The root, opened on itself (FILE_FLAG_OPEN_REPARSE_POINT). Its place and identity are what
+    // the entries below are checked against.
+    void OpenRoot()
+    {
+        DWORD error = OpenAt(FPath, ListAccess, FRoot);
+        if (error == ERROR_ACCESS_DENIED) error = OpenAt(FPath, ReadOnlyListAccess, FRoot);
+        // Not readable: the walk is left out, and the failing removal of the root tells.
+        if (error) return;
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (GetFileInformationByHandleEx(FRoot.Get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+            (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag.ReparseTag != 0) {
+            // A link since its attributes were read.
+            FRoot.Reset();
+            FRootIsLink = true;
+            return;
+        }
+        FRootFinal = FinalPathOf(FRoot.Get());
     }
 
     // Find tests for the links that the scan for Unix links must leave: the application's files
@@ -633,79 +1048,242 @@ private:
         const TUnixScan scan = RunUnixScan(RemoveLinksScript, FPath, KeptLinkTests(true));
         FResult.FilesDeleted += size_t(scan.Removed);
         FLinksKept = scan.Kept > 0;
-        // Without a complete scan every file must prove that it is no link before it is deleted.
+        // Without a scan that read the whole tree and removed every link it found, every file
+        // must prove that it is no link before it is deleted (see Identify).
         if (!scan.Complete) FCheckFileLinks = true;
     }
 
-    // Opens the folder at FPath[0, length); true with its first entry in FData.
-    bool Open(size_t length, DWORD attributes)
+    // The final path of what a handle reached ("\\?\C:\..."; under Wine "\??\C:\..."); empty
+    // when the system does not give it. The buffer is kept from call to call; it only grows for a
+    // longer path.
+    std::wstring_view FinalPathView(HANDLE handle)
     {
-        FPath.resize(length);
-        FPath.append(L"\\*");
-        HANDLE find = FindFirstFileExW(FPath.c_str(), FindExInfoBasic, &FData, FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH);
-        FPath.resize(length);
-        // An empty or unreadable folder: an unreadable one is reported by its failing removal.
-        if (find == INVALID_HANDLE_VALUE) return false;
-        FStack.push_back(Frame{FindHandle(find), length, attributes, Here()});
-        return true;
+        if (FFollowsLinks) {
+            // Wine's GetFinalPathNameByHandleW fails past MAX_PATH; the name of the object does not.
+            if (!Nt().QueryObject) return {};
+            constexpr ULONG ObjectNameInformation = 1;
+            for (;;) {
+                const ULONG size = ULONG(std::min<size_t>(FResolved.size() * sizeof(wchar_t), 0xFFFF0));
+                ULONG needed = 0;
+                const NTSTATUS status = Nt().QueryObject(handle, ObjectNameInformation, FResolved.data(), size, &needed);
+                if (status >= 0) {
+                    const auto* name = reinterpret_cast<const UNICODE_STRING*>(FResolved.data());
+                    return std::wstring_view(name->Buffer, name->Length / sizeof(wchar_t));
+                }
+                if (needed <= size || needed > 0xFFFF0) return {};
+                FResolved.resize(needed / sizeof(wchar_t) + 1);
+            }
+        }
+        for (;;) {
+            const DWORD n = GetFinalPathNameByHandleW(handle, FResolved.data(), DWORD(FResolved.size()), VOLUME_NAME_DOS);
+            if (n == 0) return {};
+            if (n < FResolved.size()) return std::wstring_view(FResolved.data(), n);
+            FResolved.resize(n + 1);
+        }
+    }
+    std::wstring FinalPathOf(HANDLE handle) { return std::wstring(FinalPathView(handle)); }
+
+    // True when the handle reached the place of the entry at path (full long form, below or at
+    // the root): the root's final path continued by the names the walk took below it.
+    bool AtItsPlace(HANDLE handle, std::wstring_view path)
+    {
+        const std::wstring_view final = FinalPathView(handle);
+        if (final.empty()) return false;
+        FExpected.assign(FRootFinal);
+        FExpected.append(path.substr(std::min(path.size(), FRootLength)));
+        return SamePlace(final, FExpected);
     }
 
-    bool Next()
+    // Whether the handle opened for the entry at path reached the entry its folder's listing
+    // named (listed: its file ID there; folder: it was listed as a folder).
+    //
+    // The entry is opened on itself, a link as the link, so its file ID tells: a different one
+    // means that something else came in its place since the listing. Under Wine a handle opened
+    // on a Unix link reaches what the link leads to, and the listing gives a link to a file the
+    // file ID of its target: where that matters (checkPlace: the scan for Unix links could not
+    // clear the tree, or left the link in place), the place the handle reached tells. At another
+    // place it is a link: one that the listing named (its ID is the target's, as the listing
+    // gave it) goes by its path as a link; anything else came in its place since. A folder is
+    // checked once more when its listing is read (see EnterFolder). Without a file ID (a file
+    // system that has none) the place tells as well.
+    TIdentity Identify(HANDLE handle, const TFileId& listed, bool folder, std::wstring_view path, bool checkPlace)
     {
-        return FindNextFileW(FStack.back().Find.Get(), &FData) != FALSE;
+        const bool placeKnown = !FRootFinal.empty();
+        if (FFollowsLinks && checkPlace && placeKnown) {
+            if (AtItsPlace(handle, path)) return TIdentity::Same;
+            if (!folder && listed.Known() && IdOf(handle, listed.Wide).Same(listed)) return TIdentity::NamedUnixLink;
+            return TIdentity::Replaced;
+        }
+        if (listed.Known()) {
+            const TFileId id = IdOf(handle, listed.Wide);
+            if (id.Known()) return id.Same(listed) ? TIdentity::Same : TIdentity::Replaced;
+        }
+        // Nothing to check against: the walk's root was read before its place was known.
+        if (!placeKnown) return TIdentity::Same;
+        return AtItsPlace(handle, path) ? TIdentity::Same : TIdentity::Replaced;
+    }
+
+    // Deletes the opened entry at path once it proved to be the one listed. The handle is closed
+    // in any case.
+    bool RemoveOpened(FileHandle& handle, const TFileId& listed, bool folder, DWORD attributes, const std::wstring& path,
+                      bool checkPlace, DWORD& error)
+    {
+        bool removed = false;
+        switch (Identify(handle.Get(), listed, folder, path, checkPlace)) {
+        case TIdentity::Same:
+            removed = FDisposal.Dispose(handle.Get(), attributes, folder, error);
+            handle.Reset();
+            return removed;
+        case TIdentity::NamedUnixLink:
+            handle.Reset();
+            return RemoveUnixLink(path, error);
+        case TIdentity::Replaced:
+            break;
+        }
+        handle.Reset();
+        error = EntryReplacedError;
+        return false;
+    }
+
+    // The entry at FPath in the folder of handle parent (whose path is parentLength long).
+    bool RemoveBelow(HANDLE parent, size_t parentLength, const TFileId& listed, bool folder, DWORD attributes,
+                     bool checkPlace, DWORD& error)
+    {
+        FileHandle entry;
+        const std::wstring_view name = NameAfter(parentLength);
+        error = OpenToDelete([&](ACCESS_MASK access, FileHandle& h) { return OpenBelow(parent, name, access, h); }, entry);
+        return !error && RemoveOpened(entry, listed, folder, attributes, FPath, checkPlace, error);
+    }
+
+    // The entry at path, tried again after the walk, or a folder emptied since (listed unknown:
+    // its place tells).
+    bool RemoveAt(const std::wstring& path, const TFileId& listed, bool folder, DWORD attributes, bool checkPlace,
+                  DWORD& error)
+    {
+        FileHandle entry;
+        error = OpenToDelete([&path](ACCESS_MASK access, FileHandle& h) { return OpenAt(path, access, h); }, entry);
+        return !error && RemoveOpened(entry, listed, folder, attributes, path, checkPlace, error);
+    }
+
+    // The link at FPath in the folder of handle parent, or at path: it must be the one listed.
+    bool RemoveLinkBelow(HANDLE parent, size_t parentLength, const TFileId& listed, DWORD& error)
+    {
+        FileHandle link;
+        const std::wstring_view name = NameAfter(parentLength);
+        error = OpenToDelete([&](ACCESS_MASK access, FileHandle& h) { return OpenBelow(parent, name, access, h); }, link);
+        if (error) return RemovedAsDanglingLink(error, FPath);
+        return RemoveOpenedLink(link, FPath, FDisposal, IsListed(listed, FPath), error);
+    }
+
+    bool RemoveLinkAt(const std::wstring& path, const TFileId& listed, DWORD& error)
+    {
+        FileHandle link;
+        error = OpenToDelete([&path](ACCESS_MASK access, FileHandle& h) { return OpenAt(path, access, h); }, link);
+        if (error) return RemovedAsDanglingLink(error, path);
+        return RemoveOpenedLink(link, path, FDisposal, IsListed(listed, path), error);
+    }
+
+    // The check of RemoveOpenedLink: the link opened is the one the listing named.
+    std::function<bool(HANDLE)> IsListed(const TFileId& listed, const std::wstring& path)
+    {
+        return [this, listed, &path](HANDLE link) { return Identify(link, listed, false, path, false) == TIdentity::Same; };
+    }
+
+    // Reads the first part of a folder's listing and lets the test seam run before any of its
+    // entries is opened. FPath is the folder.
+    void StartListing(TListing& listing, HANDLE folder)
+    {
+        // A folder that cannot be read lists nothing: its failing removal tells.
+        listing.Start(folder, FKind);
+        if (FAfterListing) [[unlikely]] FAfterListing(ToPlainPath(FPath));
     }
 
     // Everything below the root, but for the root itself and what is set aside.
     void Walk()
     {
-        bool have = Open(FRootLength, 0);
-        while (!FStack.empty()) {
-            if (!have) {
-                Frame done = std::move(FStack.back());
-                FStack.pop_back();
-                done.Find.Reset();
-                if (FStack.empty()) break;   // the root goes after the entries set aside
-                FPath.resize(done.Length);
-                RemoveFolder(done.Attributes, done.Before);
-                have = Next();
+        if (!FRoot) return;
+        StartListing(FRootListing, FRoot.Get());
+        FRootId = IdOf(FRoot.Get(), FKind == TListingKind::Extended);
+        TListedEntry entry;
+        for (;;) {
+            if (!CurrentListing().Next(entry)) {
+                if (FDepth == 0) break;   // the root goes after the entries set aside
+                LeaveFolder();
                 continue;
             }
-            const wchar_t* name = FData.cFileName;
-            if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) {
-                have = Next();
-                continue;
-            }
-            DWORD attributes = FData.dwFileAttributes;
-            FPath.resize(FStack.back().Length);
+            if (entry.Name == L"." || entry.Name == L"..") continue;
+            const DWORD attributes = entry.Attributes;
+            const size_t length = CurrentLength();
+            FPath.resize(length);
             FPath.push_back(L'\\');
-            FPath.append(name);
+            FPath.append(entry.Name);
             const bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-            if (FSetAside && (link || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) && SetAside(attributes)) {
-                have = Next();
-                continue;
-            }
+            if (FSetAside && (link || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) && SetAside(entry)) continue;
             Announce(FPath);
-            if (link) {
-                RemoveLink();
-            } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (attributes & ProtectiveAttributes) SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-                const Mark before = Here();
-                if (Open(FPath.size(), attributes)) {
-                    have = true;
-                    continue;
-                }
-                RemoveFolder(attributes, before);
-            } else {
-                DeleteFileEntry(attributes, FCheckFileLinks);
-            }
-            have = Next();
+            if (link) RemoveLinkEntry(Current(), length, entry.Id);
+            else if (attributes & FILE_ATTRIBUTE_DIRECTORY) EnterFolder(entry);
+            else DeleteFileEntry(Current(), length, attributes, entry.Id, FCheckFileLinks);
         }
+    }
+
+    // FPath is a folder the listing of the current one named: entered when it is the one named.
+    void EnterFolder(const TListedEntry& entry)
+    {
+        const Mark before = Here();
+        const HANDLE parent = Current();
+        const size_t parentLength = CurrentLength();
+        const std::wstring_view name = NameAfter(parentLength);
+        FileHandle folder;
+        DWORD error = OpenBelow(parent, name, ListAccess, folder);
+        if (error == ERROR_ACCESS_DENIED) error = OpenBelow(parent, name, ReadOnlyListAccess, folder);
+        if (error) {
+            if (Vanished(error)) return;
+            // Not readable: its removal tells whether it stays.
+            RemoveFolder(parent, parentLength, entry.Id, entry.Attributes, before);
+            return;
+        }
+        if (Identify(folder.Get(), entry.Id, true, FPath, false) != TIdentity::Same) {
+            NoteLeftover(FPath, EntryReplacedError);
+            return;
+        }
+        const TFileId parentId = FDepth ? FStack[FDepth - 1].Id : FRootId;
+        if (FDepth == FStack.size()) FStack.emplace_back();
+        Frame& frame = FStack[FDepth++];
+        frame.Folder = std::move(folder);
+        frame.Length = FPath.size();
+        frame.Id = entry.Id;
+        frame.Before = before;
+        StartListing(frame.Listing, frame.Folder.Get());
+        // Under Wine the folder's file ID is that of what a Unix link in its place leads to:
+        // the parent its listing names shows a folder that was moved away and reached through a
+        // link put in its place.
+        if (FFollowsLinks && !frame.Listing.ParentIs(parentId)) {
+            frame.Folder.Reset();
+            --FDepth;
+            NoteLeftover(FPath, EntryReplacedError);
+            return;
+        }
+        if (entry.Attributes & ProtectiveAttributes) ClearProtective(frame.Folder.Get());
+    }
+
+    // The folder the walk is in has been walked: its handle is closed, and it is opened again
+    // from its parent to be removed.
+    void LeaveFolder()
+    {
+        Frame& done = FStack[FDepth - 1];
+        const HANDLE parent = FDepth >= 2 ? FStack[FDepth - 2].Folder.Get() : FRoot.Get();
+        const size_t parentLength = FDepth >= 2 ? FStack[FDepth - 2].Length : FRootLength;
+        FPath.resize(done.Length);
+        done.Folder.Reset();
+        const TFileId id = done.Id;
+        const Mark before = done.Before;
+        --FDepth;
+        RemoveFolder(parent, parentLength, id, 0, before);
     }
 
     // A file or link that is spared stays; one of the application's files at the top waits for
     // the end. True when the entry at FPath is one of them.
-    bool SetAside(DWORD attributes)
+    bool SetAside(const TListedEntry& entry)
     {
         if (!FSpared.empty()) {
             const std::wstring_view below = std::wstring_view(FPath).substr(FRootLength);
@@ -718,10 +1296,10 @@ private:
                 }
             }
         }
-        if (FStack.size() == 1) {
+        if (FDepth == 0) {
             for (const std::wstring& last : FOptions.LastAtTop) {
-                if (SameText(last, FData.cFileName)) {
-                    FLast.emplace_back(FData.cFileName, attributes);
+                if (SameText(last, entry.Name)) {
+                    FLast.push_back(LastEntry{std::wstring(entry.Name), entry.Attributes, entry.Id});
                     return true;
                 }
             }
@@ -741,12 +1319,13 @@ private:
 
     // Sets the entry at FPath aside for another try; false when it is not to be tried again or
     // the list is full.
-    bool SetPending(EntryKind kind, DWORD attributes, DWORD error, size_t below)
+    bool SetPending(EntryKind kind, DWORD attributes, DWORD error, size_t below, const TFileId& id,
+                    bool checkPlace = false)
     {
         if (FOptions.RetryMilliseconds == 0 || FPending.size() >= MaxPendingEntries ||
             FPendingCharacters + FPath.size() > MaxPendingCharacters)
             return false;
-        FPending.push_back(Pending{FPath, below, 0, attributes, error, kind, PendingState::Waiting});
+        FPending.push_back(Pending{FPath, below, 0, id, attributes, error, kind, PendingState::Waiting, checkPlace});
         FPendingCharacters += FPath.size();
         ++FKept;
         return true;
@@ -778,46 +1357,31 @@ private:
         return path.size() > folder.size() && path[folder.size()] == L'\\' && path.compare(0, folder.size(), folder) == 0;
     }
 
-    // Under Wine, where the scan for links could not be made: a file whose handle leads elsewhere
-    // than its own path is reached through a link, and only the link is removed. True when the
-    // entry at FPath was dealt with.
-    bool RemovedAsWineLink()
+    // The file at FPath in the folder of handle parent; checkPlace: see Identify.
+    void DeleteFileEntry(HANDLE parent, size_t parentLength, DWORD attributes, const TFileId& id, bool checkPlace)
     {
-        FileHandle handle(CreateFileW(FPath.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!handle) return false;
-        // The buffer is kept from file to file; it only grows for a longer path.
-        DWORD n = 0;
-        for (;;) {
-            n = GetFinalPathNameByHandleW(handle.Get(), FResolved.data(), DWORD(FResolved.size()), VOLUME_NAME_DOS);
-            if (n < FResolved.size()) break;
-            FResolved.resize(n + 1);
+        DWORD error = 0;
+        if (RemoveBelow(parent, parentLength, id, false, attributes, checkPlace, error)) {
+            ++FResult.FilesDeleted;
+            return;
         }
-        handle.Reset();
-        if (n > 0 && SameText(std::wstring_view(FResolved.data(), n), FPath)) return false;
-        DWORD error = 0;
-        if (RemoveUnixLink(FPath, error)) ++FResult.FilesDeleted;
-        else NoteLeftover(FPath, error);
-        return true;
-    }
-
-    void DeleteFileEntry(DWORD attributes, bool checkLink)
-    {
-        if (checkLink && RemovedAsWineLink()) return;
-        DWORD error = 0;
-        if (DeleteFileAt(FPath, attributes, error)) { ++FResult.FilesDeleted; return; }
         if (Vanished(error)) return;
-        if (Retryable(error) && SetPending(EntryKind::File, attributes, error, FPending.size())) return;
+        if (Retryable(error) && SetPending(EntryKind::File, attributes, error, FPending.size(), id, checkPlace)) return;
         NoteLeftover(FPath, error);
     }
 
-    // FPath is the folder; its contents have been walked.
-    void RemoveFolder(DWORD attributes, const Mark& before)
+    // FPath is the folder; its contents have been walked, or it could not be read.
+    void RemoveFolder(HANDLE parent, size_t parentLength, const TFileId& id, DWORD attributes, const Mark& before)
     {
         Announce(FPath);
         DWORD error = 0;
-        if (RemoveFolderAt(FPath, attributes, error)) { ++FResult.FoldersDeleted; return; }
+        const bool removed = RemoveBelow(parent, parentLength, id, true, attributes, false, error);
+        FolderDone(removed, error, id, before);
+    }
+
+    void FolderDone(bool removed, DWORD error, const TFileId& id, const Mark& before)
+    {
+        if (removed) { ++FResult.FoldersDeleted; return; }
         if (Vanished(error)) return;
         // A folder kept only by the leftovers below it is not a leftover of its own, and one that
         // holds a spared file stays by design. It stays for good when something below it does;
@@ -826,18 +1390,32 @@ private:
             if (FFinal > before.Final) KeepAbove(before.Pending, FPath.size());
             return;
         }
-        if (Retryable(error) && FFinal == before.Final && SetPending(EntryKind::Folder, 0, error, before.Pending))
+        if (Retryable(error) && FFinal == before.Final && SetPending(EntryKind::Folder, 0, error, before.Pending, id))
             return;
         NoteLeftover(FPath, error);
         KeepAbove(before.Pending, FPath.size());
     }
 
-    void RemoveLink()
+    // The link at FPath in the folder of handle parent.
+    void RemoveLinkEntry(HANDLE parent, size_t parentLength, const TFileId& id)
     {
         DWORD error = 0;
-        if (RemoveLinkItself(FPath, error)) { ++FResult.FilesDeleted; return; }
+        if (RemoveLinkBelow(parent, parentLength, id, error)) { ++FResult.FilesDeleted; return; }
+        LinkNotRemoved(error, id);
+    }
+
+    // The link at path, by its path (the root that is itself a link).
+    void RemoveLink(const std::wstring& path, const TFileId& id)
+    {
+        DWORD error = 0;
+        if (RemoveLinkAt(path, id, error)) { ++FResult.FilesDeleted; return; }
+        LinkNotRemoved(error, id);
+    }
+
+    void LinkNotRemoved(DWORD error, const TFileId& id)
+    {
         if (Vanished(error)) return;
-        if (Retryable(error) && SetPending(EntryKind::Link, 0, error, FPending.size())) return;
+        if (Retryable(error) && SetPending(EntryKind::Link, 0, error, FPending.size(), id)) return;
         NoteLeftover(FPath, error);
     }
 
@@ -869,9 +1447,11 @@ private:
             DWORD error = 0;
             bool removed = false;
             switch (entry.Kind) {
-            case EntryKind::File: removed = DeleteFileAt(entry.Path, entry.Attributes, error); break;
-            case EntryKind::Link: removed = RemoveLinkItself(entry.Path, error); break;
-            case EntryKind::Folder: removed = RemoveFolderAt(entry.Path, 0, error); break;
+            case EntryKind::File:
+                removed = RemoveAt(entry.Path, entry.Id, false, entry.Attributes, entry.CheckPlace, error);
+                break;
+            case EntryKind::Link: removed = RemoveLinkAt(entry.Path, entry.Id, error); break;
+            case EntryKind::Folder: removed = RemoveAt(entry.Path, entry.Id, true, 0, false, error); break;
             }
             if (removed || Vanished(error)) {
                 if (removed) ++(entry.Kind == EntryKind::Folder ? FResult.FoldersDeleted : FResult.FilesDeleted);
@@ -920,7 +1500,7 @@ private:
                 folder.resize(slash);
                 Announce(folder);
                 DWORD error = 0;
-                if (RemoveFolderAt(folder, 0, error)) { ++FResult.FoldersDeleted; continue; }
+                if (RemoveAt(folder, TFileId{}, true, 0, false, error)) { ++FResult.FoldersDeleted; continue; }
                 // Gone already: removed on the way up of an earlier entry, which went on from there.
                 if (!Vanished(error) &&
                     std::none_of(stopped.begin(), stopped.end(), [&folder](const auto& s) { return s.first == folder; }))
@@ -955,31 +1535,34 @@ private:
         }
         FPending.clear();
         FPendingCharacters = 0;
-        // Under Wine the scan before the walk left the links among them in place: each must prove
-        // that it is no link before it is deleted as a file.
-        const bool wine = WineUnixNameFunction() != nullptr;
-        for (const auto& [name, attributes] : FLast) {
+        // Under Wine the scan before the walk left the links among them in place: each must
+        // prove that it is no link before it is deleted as a file.
+        for (const LastEntry& last : FLast) {
             FPath.resize(FRootLength);
             FPath.push_back(L'\\');
-            FPath.append(name);
+            FPath.append(last.Name);
             Announce(FPath);
-            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) RemoveLink();
-            else DeleteFileEntry(attributes, wine);
+            if (last.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) RemoveLinkEntry(FRoot.Get(), FRootLength, last.Id);
+            else DeleteFileEntry(FRoot.Get(), FRootLength, last.Attributes, last.Id, true);
         }
         RetryPending();
         ReportFailed();
         // Dangling links of those names, which Windows calls do not list, go last, as links.
-        if (wine && FLinksKept) {
+        if (FFollowsLinks && FLinksKept) {
             FPath.resize(FRootLength);
             FResult.FilesDeleted += size_t(RunUnixScan(RemoveTopLinksScript, FPath, KeptLinkTests(false)).Removed);
         }
     }
 
-    void RemoveRoot(DWORD rootAttributes)
+    // By its path, checked against the identity its handle showed.
+    void RemoveRoot()
     {
         FPath.resize(FRootLength);
+        FRoot.Reset();
         DWORD error = 0;
-        if (RemoveFolderAt(FPath, rootAttributes, error)) {
+        const TFileId id = FRootId;
+        const bool removed = RemoveAt(FPath, id, true, 0, false, error);
+        if (removed) {
             ++FResult.FoldersDeleted;
             FResult.RootRemoved = true;
             return;
@@ -992,7 +1575,7 @@ private:
         if (Retryable(error) && FFinal == 0) {
             FPending.clear();
             FPendingCharacters = 0;
-            if (SetPending(EntryKind::Folder, 0, error, 0)) {
+            if (SetPending(EntryKind::Folder, 0, error, 0, id)) {
                 RetryPending();
                 FResult.RootRemoved = FPending.front().State == PendingState::Gone;
                 ReportFailed();
@@ -1004,21 +1587,31 @@ private:
 
     std::wstring FPath;
     const size_t FRootLength;
-    WIN32_FIND_DATAW FData{};
-    std::vector<Frame> FStack;
+    FileHandle FRoot;                      // the root, opened on itself
+    TListing FRootListing;
+    std::wstring FRootFinal;               // the root's final path: where the entries below must be
+    TFileId FRootId;
+    bool FRootIsLink = false;
+    std::vector<Frame> FStack;             // FDepth of them in use: the folders the walk is in
+    size_t FDepth = 0;
+    TListingKind FKind = TListingKind::Unknown;
+    TDisposal FDisposal;
     TDeleteResult FResult;
     const TDeleteOptions& FOptions;        // not owned: the caller's, for the length of the walk
     const std::vector<std::wstring> FSpared;   // below the root, as FPath continues: "\sub\name"
     const TLeftoverHandler& FOnLeftover;   // not owned: the caller's, for the length of the walk
     const std::function<void(const std::wstring&)> FBeforeEntry;
+    const std::function<void(const std::wstring&)> FAfterListing;
     const bool FSetAside;                  // some entries are spared or go last
-    bool FCheckFileLinks = false;
+    const bool FFollowsLinks;              // Wine: handles on Unix links reach their targets
     bool FLinksKept = false;               // the scan for Unix links left some in place
-    std::vector<std::pair<std::wstring, DWORD>> FLast;   // the application's files met at the top
+    bool FCheckFileLinks = false;          // it could not clear the tree of them
+    std::vector<LastEntry> FLast;          // the application's files met at the top
     std::vector<Pending> FPending;
     size_t FPendingCharacters = 0;
     size_t FKept = 0, FFinal = 0, FSparedCount = 0;       // only ever grow; see Mark
     std::vector<wchar_t> FResolved = std::vector<wchar_t>(MAX_PATH * 2);
+    std::wstring FExpected;                // where the entry checked must be
 };
 
 } // namespace

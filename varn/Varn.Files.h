@@ -80,6 +80,11 @@ constexpr size_t MaxReportedLeftovers = 5;
 // thread that walks, and an error it raises ends the walk.
 using TLeftoverHandler = std::function<void(const std::wstring& path, unsigned long error)>;
 
+// The error of a leftover that was not the entry its folder's listing had named when the walk
+// opened it: replaced since, by a link for example, or reached through one. It is left as it
+// is, and what it leads to is not touched. (ERROR_FILE_INVALID: "externally altered".)
+constexpr unsigned long EntryReplacedError = 1006;
+
 // How a tree delete treats a few entries specially.
 struct TDeleteOptions {
     // File names (no folder; compared without regard to letter case) of entries directly inside
@@ -108,11 +113,15 @@ constexpr size_t MaxPendingCharacters = 64 * 1024;
 // Deletes folder with everything below it, depth first. Read-only, hidden and system entries are
 // made deletable. Links (junctions, symbolic links, mount points) are never entered: the link
 // itself is removed and its target is left alone (under Wine also Unix links to files, which
-// Windows calls take for the file). Entries that cannot be deleted do not stop the
-// walk; they are reported in the result and, when given, to onLeftover. Raises
-// Platform::EInOutError only when the path is not valid or the folder does not exist. The walk
-// works on the long form, so paths past MAX_PATH and names such as "con" or "name." are deleted
-// too; the memory it needs grows with the depth of the tree only, never with its size.
+// Windows calls take for the file). Each folder is read through a handle on itself and each of
+// its entries is opened relative to that handle and deleted through its own: an entry that is
+// not what the folder's listing named when the walk comes to it (a folder replaced by a link
+// meanwhile) is left as it is and reported with EntryReplacedError. Entries that cannot be
+// deleted do not stop the walk; they are reported in the result and, when given, to onLeftover.
+// Raises Platform::EInOutError only when the path is not valid or the folder does not exist.
+// Paths past MAX_PATH and names such as "con" or "name." are deleted too; the memory the walk
+// needs grows with the depth of the tree only (a handle and a listing buffer of 8 KB for each
+// level), never with its size.
 //
 // Entries held for a moment are set aside while the walk goes on, and tried again in rounds
 // after it, with waits that grow from 10 to 250 ms, until options.RetryMilliseconds have passed;
@@ -148,13 +157,17 @@ TTreeCount CountFolderTree(const std::wstring& folder);
 // error, when there is no link there or it cannot be removed.
 bool RemoveLink(const std::wstring& path, unsigned long& error);
 
-// Test seam of the walk, run on the walking thread before each entry below the root is
-// deleted or entered (plain path of the entry): a folder is seen when it is entered and again
-// before it is removed, an entry that is tried again before every try. Tests use it to stop a
-// removal half way (an error it raises ends the walk). Read once when a walk starts; unset, it
-// costs the walk one test per entry.
+// Test seams of the walk, run on the walking thread; an error one raises ends the walk. Read
+// once when a walk starts; unset, each costs the walk one test per entry or folder.
 struct TDeleteHooks {
+    // Before each entry below the root is deleted or entered (plain path of the entry): a folder
+    // is seen when it is entered and again before it is removed, an entry that is tried again
+    // before every try. Tests use it to stop a removal half way.
     std::function<void(const std::wstring& entry)> BeforeEntry;
+    // After the first part of a folder's listing has been read (the whole of a folder of up to a
+    // few dozen entries), before any entry of it is opened (plain path of the folder, the root
+    // included). Tests use it to change the tree between the two, as another program could.
+    std::function<void(const std::wstring& folder)> AfterListing;
 };
 TDeleteHooks& DeleteHooks();
 

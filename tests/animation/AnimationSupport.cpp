@@ -7,11 +7,6 @@ using namespace Quen::Animation::Component;
 
 namespace AnimationTest {
 
-void PumpFor(int milliseconds)
-{
-    PumpUntil([] { return false; }, milliseconds);
-}
-
 const TClassInfo& TProbe::StaticClassInfo()
 {
     using C = TProbe;
@@ -100,23 +95,6 @@ std::vector<std::string> TRecorder::Kinds() const
     for (const TEvent& e : Events)
         if (out.empty() || out.back() != e.Kind) out.push_back(e.Kind);
     return out;
-}
-
-TAnimationSetting::TAnimationSetting(bool enabled)
-{
-    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &FSaved, 0);
-    Set(enabled);
-}
-
-TAnimationSetting::~TAnimationSetting()
-{
-    Set(FSaved != FALSE);
-}
-
-void TAnimationSetting::Set(bool enabled)
-{
-    // Not written to the profile: the prefix's own value comes back with its next session.
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(enabled)), 0);
 }
 
 void AnimatedTest::SetUp()

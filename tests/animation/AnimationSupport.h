@@ -1,12 +1,13 @@
 // Shared pieces of the animation tests: a target component that records what is written into it,
-// a recorder of an animation's events, Windows' animation setting held for a test, a loop pump
-// and the processor time of a thread.
+// a recorder of an animation's events, Windows' animation setting held for a test (the shared
+// TClientAnimations) and the processor time of a thread.
 #pragma once
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "ClientAnimations.h"
 #include "Controls.h"
 #include "FrameworkSupport.h"
 #include "Quen.Animation.Component.h"
@@ -15,7 +16,6 @@ namespace AnimationTest {
 
 using FrameworkTest::HookMessages;
 using FrameworkTest::PumpUntil;
-void PumpFor(int milliseconds);
 
 // A target: Value (integer) records every write and the thread it came on; Text is a string,
 // Inner a sub-object (its Left is an integer behind a dotted path), Color a colour.
@@ -69,19 +69,7 @@ public:
     std::function<void(const TEvent&)> Then;
 };
 
-// Windows' client-area animation setting for the length of a test (restored after). A fresh Wine
-// prefix has it off.
-class TAnimationSetting {
-public:
-    explicit TAnimationSetting(bool enabled);
-    TAnimationSetting(const TAnimationSetting&) = delete;
-    TAnimationSetting& operator=(const TAnimationSetting&) = delete;
-    ~TAnimationSetting();
-    static void Set(bool enabled);
-
-private:
-    BOOL FSaved = TRUE;
-};
+using TAnimationSetting = TestSupport::TClientAnimations;
 
 // Tests of running animations: the setting on, and no animation left on the clock after.
 class AnimatedTest : public ::testing::Test {

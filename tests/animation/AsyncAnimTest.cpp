@@ -119,7 +119,7 @@ TEST_F(AsyncAnim, ACancelledRunEndsStoppedAndStartsAgain)
 TEST_F(AsyncAnim, AStopFromAnotherThreadEndsTheDelayEarly)
 {
     auto a = MakeFade(0, 100, 0.1f);
-    a->SetDelay(3.0f);
+    a->SetDelay(60.0f);
     TAsyncRecorder rec;
     rec.Attach(*a);
     std::thread stopper([&] {
@@ -131,13 +131,13 @@ TEST_F(AsyncAnim, AStopFromAnotherThreadEndsTheDelayEarly)
     const int64_t elapsed = Now() - started;
     stopper.join();
     EXPECT_TRUE(rec.Calls.empty());
-    EXPECT_LT(elapsed, 1500000);
+    EXPECT_LT(elapsed, 30000000);   // long before the delay's end
     EXPECT_EQ(a->Status(), QNTaskStatus::Stopped);
 }
 
 TEST_F(AsyncAnim, APausedRunWaitsWithoutSpinningAndThePauseDoesNotCount)
 {
-    auto a = MakeFade(0, 200, 0.2f);          // 20 steps
+    auto a = MakeFade(0, 1000, 1.0f);         // 100 steps
     a->SetLatencyAdjustments(true);
     TAsyncRecorder rec;
     rec.Attach(*a);
@@ -147,22 +147,23 @@ TEST_F(AsyncAnim, APausedRunWaitsWithoutSpinningAndThePauseDoesNotCount)
     int64_t cpu = -1, wall = 0, spunCpu = -1;
     bool pausedSeen = false;
     std::thread watcher;
-    int pausedAt = -1;                         // step 2, or the next one on a slow machine
+    int pausedAt = -1;                         // step 2, or a later one on a slow machine
     rec.Then = [&](const std::string& call) {
         if (call != "step" || rec.Steps.back() < 2 || pausedAt >= 0) return;
         pausedAt = rec.Steps.back();
         a->SetPaused(true);
         watcher = std::thread([&] {
-            // The measure itself sees a thread that keeps the processor busy.
+            // The measure itself sees a thread that keeps the processor busy: it spins until the
+            // measure has seen 50 ms of it (a busy machine gives it them later), or gives up.
             const int64_t spinCpu = ThreadCpuMicroseconds(GetCurrentThread()), spinWall = Now();
-            while (Now() - spinWall < 100000) {
-            }
-            spunCpu = ThreadCpuMicroseconds(GetCurrentThread()) - spinCpu;
-            // Then the UI thread over a stretch of the pause.
+            do {
+                spunCpu = ThreadCpuMicroseconds(GetCurrentThread()) - spinCpu;
+            } while (spunCpu < 50000 && Now() - spinWall < 10000000);
+            // Then the UI thread over a stretch of the pause, longer than the whole run.
             Sleep(20);
             pausedSeen = a->Paused();
             const int64_t cpu0 = ThreadCpuMicroseconds(self), wall0 = Now();
-            Sleep(300);
+            Sleep(1100);
             cpu = ThreadCpuMicroseconds(self) - cpu0;
             wall = Now() - wall0;
             a->SetPaused(false);
@@ -177,10 +178,12 @@ TEST_F(AsyncAnim, APausedRunWaitsWithoutSpinningAndThePauseDoesNotCount)
     ASSERT_GE(cpu, 0);
     EXPECT_LT(cpu, wall / 10);                 // a spinning wait would use all of it
     EXPECT_EQ(rec.Calls.back(), "finish");
+    // The step after the pause was chosen before it; had the pause counted, the one after that
+    // would have been the last.
     const auto resumed = std::find(rec.Steps.begin(), rec.Steps.end(), pausedAt) + 1;
-    ASSERT_LT(resumed, rec.Steps.end());
-    EXPECT_LE(*resumed, pausedAt + 10);        // had the 360 ms paused counted: the last step
-    EXPECT_EQ(rec.Values.back(), 200);
+    ASSERT_LT(resumed + 1, rec.Steps.end());
+    EXPECT_LT(*(resumed + 1), 99);
+    EXPECT_EQ(rec.Values.back(), 1000);
 }
 
 TEST_F(AsyncAnim, WithFreeOnFinishItDeletesItselfWhenItsRunEnds)
@@ -263,8 +266,10 @@ TEST_F(AsyncAnim, LatencyAdjustmentKeepsTheLengthWithASlowValue)
         EXPECT_EQ(rec.Values.back(), 2000);
         EXPECT_EQ(rec.Steps.back(), 19);
         if (latency) {
-            EXPECT_LT(rec.Count("step"), 20);
-            EXPECT_LT(elapsed, 600000);
+            // Each value takes 25 ms and the steps after it whose time passed are left out, so
+            // the ninth run at the latest is past the last deadline (190 ms): the run keeps its
+            // length in steps, however long the machine takes besides.
+            EXPECT_LE(rec.Count("step"), 9);
         } else {
             EXPECT_EQ(rec.Count("step"), 20);
             EXPECT_GE(elapsed, 20 * 25000 + 19 * 10000);

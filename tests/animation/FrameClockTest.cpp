@@ -3,6 +3,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 #include "AnimationSupport.h"
+#include "CountedWaits.h"
 #include "FrameClock.h"
 
 using namespace Platform;
@@ -33,12 +34,13 @@ TEST(FrameClock, TicksOnlyWhileSomethingIsSubscribed)
     const double period = double(times.back() - times.front()) / double(times.size() - 1) / 1000;
     RecordProperty("frame_period_ms", std::to_string(period));
     EXPECT_GT(period, 5.0);    // one frame per period of the timer, not a busy loop
-    // Idle: no timer message comes for the clock's window and no frame is counted.
+    // Idle: no timer message comes for the clock's window and no frame is counted, while timers
+    // of three and of fifteen periods tick.
     const uint64_t frames = clock.FrameCount();
-    PumpFor(30);                                        // a frame already under way may finish
+    ASSERT_TRUE(TestSupport::PumpPastTimer(30));        // a frame already under way may finish
     const uint64_t settled = clock.FrameCount();
     EXPECT_LE(settled - frames, 1u);
-    PumpFor(150);
+    ASSERT_TRUE(TestSupport::PumpPastTimer(150));
     EXPECT_EQ(clock.FrameCount(), settled);
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, clock.Handle(), WM_TIMER, WM_TIMER, PM_NOREMOVE));

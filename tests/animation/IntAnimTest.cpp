@@ -5,6 +5,7 @@
 #include <numeric>
 #include <gtest/gtest.h>
 #include "AnimationSupport.h"
+#include "CountedWaits.h"
 #include "Description.h"
 #include "Forms.h"
 #include "StdControls.h"
@@ -121,7 +122,7 @@ TEST_P(IntAnimRestart, TheOldRunNeverTouchesTheNewOne)
         restart();
     }
     ASSERT_TRUE(PumpUntil([&] { return rec.Count("finish") > 0; }));
-    PumpFor(50);
+    ASSERT_TRUE(TestSupport::PumpFrames(5));
     ASSERT_GT(restartedAfter, 0u);
     // Before: the first run's start and steps, no finish. After: a whole new run from step 0.
     std::vector<TEvent> after(rec.Events.begin() + std::ptrdiff_t(restartedAfter), rec.Events.end());
@@ -183,7 +184,7 @@ TEST_P(IntAnimFree, InsideItsOwnEventNeitherHangsNorCrashes)
     ASSERT_TRUE(PumpUntil([&] { return freed; }));
     const size_t events = rec.Events.size();
     const size_t writes = probe->Writes.size();
-    PumpFor(100);
+    ASSERT_TRUE(TestSupport::PumpFrames(10));
     EXPECT_EQ(rec.Events.size(), events);            // nothing after the free
     EXPECT_EQ(probe->Writes.size(), writes);
     EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
@@ -216,7 +217,7 @@ TEST_F(IntAnim, AFreedTargetStopsEveryAnimationOfItAndIsNotWrittenAgain)
     ASSERT_TRUE(PumpUntil([&] { return freed; }));
     size_t counts[3];
     for (int i = 0; i < 3; ++i) counts[i] = recs[size_t(i)].Events.size();
-    PumpFor(100);
+    ASSERT_TRUE(TestSupport::PumpFrames(10));
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(animations[size_t(i)]->Status(), QNTaskStatus::Stopped);
@@ -267,7 +268,7 @@ TEST_F(IntAnim, LoopInverseRunsBackAndForthWithOnLoopAndNeverFinishes)
     a->Start();
     ASSERT_TRUE(PumpUntil([&] { return rec.Count("loop") >= 4; }));
     a->Stop();
-    PumpFor(50);
+    ASSERT_TRUE(TestSupport::PumpFrames(10));   // longer than the loop's delay
     EXPECT_EQ(rec.Count("finish"), 0);
     EXPECT_EQ(rec.Count("start"), 1);
     // Passes between the loops alternate direction; each waits the loop delay after the last step.
@@ -348,7 +349,7 @@ TEST_F(IntAnim, AnUnusableTargetPropertyMakesStartDoNothing)
         a->Start();
         EXPECT_FALSE(a->Running());
         EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
-        PumpFor(40);
+        ASSERT_TRUE(TestSupport::PumpFrames(4));
         EXPECT_TRUE(rec.Events.empty());
         EXPECT_EQ(probe->Text(), L"unchanged");
     }
@@ -391,8 +392,9 @@ TEST_P(IntAnimLatency, WithASlowWrite)
     EXPECT_EQ(probe->Value(), 3000);
     if (c.Latency && c.CanSkip) {
         // Deadlines from the start: the run keeps about its length (290 ms) by leaving steps out.
-        EXPECT_LT(steps.size(), 30u);
-        EXPECT_LT(elapsed, 700000);
+        // Each write takes 25 ms, so the thirteenth run at the latest is past the last deadline,
+        // however long the machine takes besides.
+        EXPECT_LE(steps.size(), 13u);
     } else {
         // Every step runs, each at least as long as its write; without adjustment each is also
         // due an interval after the previous one ended (less the frame's lead of 5 ms).
@@ -407,11 +409,11 @@ INSTANTIATE_TEST_SUITE_P(Table, IntAnimLatency, ::testing::ValuesIn(LatencyCases
 TEST_F(IntAnim, PausingLeavesTheClockAndThePauseDoesNotCountTowardTheRun)
 {
     TOwnedPtr<TProbe> probe(new TProbe());
-    TOwnedPtr<QNIntAnim> a(MakeAnimation(*probe, 0, 300, 0.3f));   // 30 steps
+    TOwnedPtr<QNIntAnim> a(MakeAnimation(*probe, 0, 1000, 1.0f));   // 100 steps
     a->SetLatencyAdjustments(true);
     TRecorder rec;
     rec.Attach(*a);
-    int pausedAt = -1;                               // step 5, or the next one on a slow machine
+    int pausedAt = -1;                               // step 5, or a later one on a slow machine
     rec.Then = [&](const TEvent& e) {
         if (e.Kind == "step" && e.Step >= 5 && pausedAt < 0) {
             pausedAt = e.Step;
@@ -422,11 +424,12 @@ TEST_F(IntAnim, PausingLeavesTheClockAndThePauseDoesNotCountTowardTheRun)
     ASSERT_TRUE(PumpUntil([&] { return a->Paused(); }));
     EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
     EXPECT_FALSE(FrameClock().TimerRunning());
-    EXPECT_FLOAT_EQ(a->Percent(), float(pausedAt) / 29.0f);
+    EXPECT_FLOAT_EQ(a->Percent(), float(pausedAt) / 99.0f);
     a->Start();                                      // paused is not stopped: nothing
     a->SetRunning(true);                             // nor is this a start
+    // Paused for longer than the whole run: 110 frames of 10 ms at the least.
     const size_t events = rec.Events.size();
-    PumpFor(200);
+    ASSERT_TRUE(TestSupport::PumpFrames(110));
     EXPECT_EQ(rec.Events.size(), events);
     rec.Then = nullptr;
     a->SetPaused(false);
@@ -435,8 +438,8 @@ TEST_F(IntAnim, PausingLeavesTheClockAndThePauseDoesNotCountTowardTheRun)
     const std::vector<int> steps = rec.Steps();
     const auto resumed = std::find(steps.begin(), steps.end(), pausedAt) + 1;
     ASSERT_LT(resumed, steps.end());
-    EXPECT_LE(*resumed, pausedAt + 10);              // had the 200 ms paused counted: 20 steps on
-    EXPECT_EQ(probe->Value(), 300);
+    EXPECT_LT(*resumed, 99);                         // had the pause counted: the last step
+    EXPECT_EQ(probe->Value(), 1000);
     // Stop from paused.
     a->Start();
     a->SetPaused(true);
@@ -472,7 +475,7 @@ TEST_P(IntAnimError, StopsTheRunAndIsReportedOnce)
     ASSERT_TRUE(PumpUntil([&] { return !a->Running(); }));
     const size_t events = rec.Events.size();
     const size_t writes = probe->Writes.size();
-    PumpFor(80);
+    ASSERT_TRUE(TestSupport::PumpFrames(8));
     EXPECT_EQ(HookMessages(), std::vector<std::wstring>{c.Where == "write" ? L"The probe refuses 30" : L"The handler fails"});
     EXPECT_EQ(rec.Events.size(), events);
     EXPECT_EQ(probe->Writes.size(), writes);
@@ -503,7 +506,7 @@ TEST_F(IntAnim, AMessageLoopInsideAnEventDoesNotReenterTheRunButOthersGoOn)
         if (e.Kind == "step" && e.Step == 2) {
             const size_t before = second->Writes.size();
             inside = true;
-            PumpFor(80);                           // as a dialog shown from the event would
+            TestSupport::PumpFrames(8);            // as a dialog shown from the event would
             inside = false;
             secondDuring = second->Writes.size() - before;
         }

@@ -32,13 +32,11 @@ TEST(SystemAnimationSetting, OffMakesAComponentJumpToTheEndOfItsCurveWithItsEven
         TOwnedPtr<QNIntAnim> a(MakeAnimation(*probe, 0, 300, 2.0f));   // 200 steps when animated
         a->SetKind(c.Kind);
         a->SetLoop(c.Loop);                       // a loop has no end to reach: it ends there
-        a->SetDelay(1.0f);                        // and a jump does not wait
+        a->SetDelay(60.0f);                       // and a jump does not wait: it ends within the guard
         TRecorder rec;
         rec.Attach(*a);
-        const int64_t started = Now();
         a->Start();
-        ASSERT_TRUE(PumpUntil([&] { return rec.Count("finish") > 0; }));
-        EXPECT_LT(Now() - started, 900000);
+        ASSERT_TRUE(PumpUntil([&] { return rec.Count("finish") > 0; }, 30000));
         ASSERT_EQ(rec.Events.size(), 3u);
         EXPECT_EQ(rec.Events[0].Kind, "start");
         EXPECT_EQ(rec.Events[1].Kind, "step");
@@ -68,7 +66,7 @@ TEST(SystemAnimationSetting, OffMakesABlockingRunJumpToItsEnd)
     QNAsyncIntAnim a;
     a.SetEndValue(255);
     a.SetDuration(0.3f);
-    a.SetDelay(0.5f);
+    a.SetDelay(60.0f);
     std::vector<std::string> calls;
     a.OnStart = [&] { calls.push_back("start"); };
     a.OnValue = [&](int v) { calls.push_back(std::to_string(v)); };
@@ -76,6 +74,6 @@ TEST(SystemAnimationSetting, OffMakesABlockingRunJumpToItsEnd)
     a.OnFinish = [&] { calls.push_back("finish"); };
     const int64_t started = Now();
     a.Start();
-    EXPECT_LT(Now() - started, 250000);
+    EXPECT_LT(Now() - started, 30000000);   // long before the delay's end
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "255", "step 29", "finish"}));
 }

@@ -1,5 +1,6 @@
 // The option grammar, parameter reassembly for restarts, the version parse and the help text.
 #include <gtest/gtest.h>
+#include "E2ESupport.h"
 #include "Errors.h"
 #include "InstallerShared.h"
 #include "MainUnit.h"
@@ -108,20 +109,15 @@ TEST(Version, ParseTable)
     }
 }
 
-TEST(HelpText, TheElevenLinesAsWrittenEachEndedByACarriageReturn)
+// The built program, run from cmd as a user runs it: its console gets the help's eleven lines as
+// written (typos included), each a line of its own, and nothing else.
+TEST_F(EndToEnd, TheBuiltProgramsHelpIsItsElevenLinesEachOnALineOfItsOwn)
 {
-    // The lines as the program documents them, typos included; a single CR after each.
-    const std::wstring expected =
-        L"Avalabile Parameters:\r"
-        L"\r"
-        L"------------------------\r"
-        L"--help -> Shows this information\r"
-        L"--language <id> -- Select language\r"
-        L"--silent -> Installs the program in the background with no GUI\r"
-        L"--start -> Starts the instalation process after opening the program\r"
-        L"--auto-close -> Close the uninstaller after the operation completed\r"
-        L"--keep-app-data -> Set the install path\r"
-        L"--auto-delete -> Auto-delete installer when closed\r"
-        L"\r";
-    EXPECT_EQ(std::wstring(HelpText), expected);
+    Fixture::Install({});
+    const Fixture::RunResult run = RunUninstaller(L"--help");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    std::string expected;
+    for (const std::string& line : HelpLines) expected += line + "\r\n";
+    EXPECT_EQ(run.output, expected);
 }

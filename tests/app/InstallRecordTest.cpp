@@ -97,12 +97,12 @@ TEST_F(InstallRecord, ExeLocationIgnoresATrailingBackslash)
     for (const wchar_t* location : {L"C:\\Apps\\Orbitune", L"C:\\Apps\\Orbitune\\"}) {
         WriteRecord(HKEY_CURRENT_USER, location);
         MainUnit::LoadAppInfo();
-        EXPECT_EQ(MainUnit::AppInfo.ExeLocation, L"C:\\Apps\\Orbitune\\Orbitune.exe");
-        EXPECT_TRUE(MainUnit::AppInfo.UserInstall);
+        EXPECT_EQ(MainUnit::RunState.AppInfo.ExeLocation, L"C:\\Apps\\Orbitune\\Orbitune.exe");
+        EXPECT_TRUE(MainUnit::RunState.AppInfo.UserInstall);
     }
     Platform::TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(UninstallKeyPath(Name), false));
     reg.DeleteValue(L"InstallLocation");
     MainUnit::LoadAppInfo();
-    EXPECT_EQ(MainUnit::AppInfo.ExeLocation, L"\\Orbitune.exe");
+    EXPECT_EQ(MainUnit::RunState.AppInfo.ExeLocation, L"\\Orbitune.exe");
 }

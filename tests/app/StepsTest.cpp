@@ -16,20 +16,18 @@ protected:
     void SetUp() override
     {
         Fixture::RemoveEverything();
-        UninstallFailed = false;
-        UninstallSucceeded = false;
-        InstallFolderRefused = false;
-        NotRetryable = false;
+        // Each test is a run of its own: nothing an earlier one set carries over.
+        RunState = TRunState();
     }
     void TearDown() override
     {
         Platform::Registry() = Platform::RegistryApi{};
         Fixture::RemoveEverything();
     }
-    Fixture::Installed InstallAndLoad(Fixture::InstallSpec spec = {})
+    Fixture::Installed InstallAndLoad(Fixture::InstallOptions options = {})
     {
-        spec.copyUninstaller = false;
-        Fixture::Installed installed = Fixture::Install(spec);
+        options.copyUninstaller = false;
+        Fixture::Installed installed = Fixture::Install(options);
         LoadAppInfo();
         return installed;
     }
@@ -41,8 +39,8 @@ TEST_F(Steps, UnknownStepChangesNothing)
     InstallAndLoad();
     DoUninstallStep(4);
     DoUninstallStep(0);
-    EXPECT_FALSE(UninstallFailed);
-    EXPECT_FALSE(UninstallSucceeded);
+    EXPECT_FALSE(RunState.UninstallFailed);
+    EXPECT_FALSE(RunState.UninstallSucceeded);
     EXPECT_TRUE(Fixture::RecordExists(HKEY_CURRENT_USER));
 }
 
@@ -50,9 +48,9 @@ TEST_F(Steps, PrepareRemovesTheShortcutsOfTheScope)
 {
     for (auto scope : {Fixture::Scope::ThisUser, Fixture::Scope::AllUsers}) {
         Fixture::RemoveEverything();
-        Fixture::InstallSpec spec;
-        spec.scope = scope;
-        auto installed = InstallAndLoad(spec);
+        Fixture::InstallOptions options;
+        options.scope = scope;
+        auto installed = InstallAndLoad(options);
         ASSERT_TRUE(Fixture::PathExists(installed.desktopLink));
         DoUninstallStep(1);
         EXPECT_FALSE(Fixture::PathExists(installed.desktopLink));
@@ -79,11 +77,11 @@ TEST_F(Steps, PrepareRemovesTheRegistrationOnlyWhenConfigured)
     // Registrations in both scopes; the record found decides which of them go.
     auto registerBoth = [this](Fixture::Scope recordScope) {
         Fixture::RemoveEverything();
-        Fixture::InstallSpec machine;
+        Fixture::InstallOptions machine;
         machine.scope = Fixture::Scope::AllUsers;
         machine.withData = false;
         machine.withRegistration = true;
-        Fixture::InstallSpec user;
+        Fixture::InstallOptions user;
         user.withRegistration = true;
         Fixture::Installed machineInstall = Fixture::Install(machine);
         Fixture::Installed userInstall = InstallAndLoad(user);
@@ -92,14 +90,14 @@ TEST_F(Steps, PrepareRemovesTheRegistrationOnlyWhenConfigured)
             RegDeleteKeyW(HKEY_CURRENT_USER, Fixture::RecordKeyPath().c_str());
             LoadAppInfo();
         }
-        EXPECT_EQ(AppInfo.UserInstall, recordScope == Fixture::Scope::ThisUser);
+        EXPECT_EQ(RunState.AppInfo.UserInstall, recordScope == Fixture::Scope::ThisUser);
         return std::make_pair(userInstall, machineInstall);
     };
 
     // Configured to keep them, both stay.
     auto [user, machine] = registerBoth(Fixture::Scope::ThisUser);
-    ASSERT_TRUE(AppInfo.AppModelUninstallUnregister);
-    AppInfo.AppModelUninstallUnregister = false;
+    ASSERT_TRUE(RunState.AppInfo.AppModelUninstallUnregister);
+    RunState.AppInfo.AppModelUninstallUnregister = false;
     DoUninstallStep(1);
     ExpectRegistrations(user, true, machine, true);
 
@@ -115,47 +113,47 @@ TEST_F(Steps, PrepareRemovesTheRegistrationOnlyWhenConfigured)
     DoUninstallStep(1);
     ExpectRegistrations(user, false, machine, false);
     EXPECT_FALSE(Fixture::PathExists(machine.desktopLink));
-    EXPECT_FALSE(UninstallFailed);
+    EXPECT_FALSE(RunState.UninstallFailed);
 }
 
 TEST_F(Steps, DeleteFilesFollowsTheDataChoice)
 {
     auto installed = InstallAndLoad();
-    AppInfo.RemoveProgramData = false;
+    RunState.AppInfo.RemoveProgramData = false;
     DoUninstallStep(2);
-    EXPECT_FALSE(UninstallFailed);
+    EXPECT_FALSE(RunState.UninstallFailed);
     EXPECT_FALSE(Fixture::PathExists(installed.installDir));
     EXPECT_TRUE(Fixture::PathExists(installed.dataDir));
-    AppInfo.RemoveProgramData = true;
+    RunState.AppInfo.RemoveProgramData = true;
     DoUninstallStep(2);
     EXPECT_FALSE(Fixture::PathExists(installed.dataDir));
 }
 
 TEST_F(Steps, WithoutInstallPathOnlyTheDataGoes)
 {
-    Fixture::InstallSpec spec;
-    spec.writeInstallLocation = false;
-    auto installed = InstallAndLoad(spec);
+    Fixture::InstallOptions options;
+    options.writeInstallLocation = false;
+    auto installed = InstallAndLoad(options);
     DoUninstallStep(2);
-    EXPECT_FALSE(UninstallFailed);
+    EXPECT_FALSE(RunState.UninstallFailed);
     EXPECT_TRUE(Fixture::PathExists(installed.installDir));
     EXPECT_FALSE(Fixture::PathExists(installed.dataDir));
     // The record goes, but the run cannot claim that the application's files did.
     DoUninstallStep(3);
     EXPECT_FALSE(Fixture::RecordExists(HKEY_CURRENT_USER));
-    EXPECT_TRUE(UninstallFailed);
-    EXPECT_FALSE(UninstallSucceeded);
+    EXPECT_TRUE(RunState.UninstallFailed);
+    EXPECT_FALSE(RunState.UninstallSucceeded);
 }
 
 TEST_F(Steps, RemoveRecordsDecidesTheOutcome)
 {
     InstallAndLoad();
     DoUninstallStep(3);
-    EXPECT_TRUE(UninstallSucceeded);
+    EXPECT_TRUE(RunState.UninstallSucceeded);
     EXPECT_FALSE(Fixture::RecordExists(HKEY_CURRENT_USER));
     DoUninstallStep(3);   // already gone: nothing to delete, still a success
-    EXPECT_TRUE(UninstallSucceeded);
-    EXPECT_FALSE(UninstallFailed);
+    EXPECT_TRUE(RunState.UninstallSucceeded);
+    EXPECT_FALSE(RunState.UninstallFailed);
 }
 
 TEST_F(Steps, ARecordThatStaysFailsTheStep)
@@ -164,8 +162,8 @@ TEST_F(Steps, ARecordThatStaysFailsTheStep)
     Platform::Registry().DeleteKeyEx = [](HKEY, LPCWSTR, REGSAM, DWORD) -> LSTATUS { return ERROR_ACCESS_DENIED; };
     DoUninstallStep(3);
     Platform::Registry() = Platform::RegistryApi{};
-    EXPECT_TRUE(UninstallFailed);
-    EXPECT_FALSE(UninstallSucceeded);
+    EXPECT_TRUE(RunState.UninstallFailed);
+    EXPECT_FALSE(RunState.UninstallSucceeded);
     EXPECT_TRUE(Fixture::RecordExists(HKEY_CURRENT_USER));
 }
 
@@ -178,8 +176,8 @@ TEST_F(Steps, AFailedDeleteKeepsTheRecordAndTheProgramFiles)
     DoUninstallStep(2);
     DoUninstallStep(3);
     CloseHandle(held);
-    EXPECT_TRUE(UninstallFailed);
-    EXPECT_FALSE(UninstallSucceeded);
+    EXPECT_TRUE(RunState.UninstallFailed);
+    EXPECT_FALSE(RunState.UninstallSucceeded);
     // The entry stays in the list of installed apps, and the folder is still the application's.
     EXPECT_TRUE(Fixture::RecordExists(HKEY_CURRENT_USER));
     EXPECT_TRUE(Fixture::PathExists(installed.installDir + L"\\held.dat"));
@@ -191,7 +189,7 @@ TEST_F(Steps, TheRunningInstanceIsTheOneFromTheInstallFolder)
 {
     auto installed = InstallAndLoad();
     EXPECT_FALSE(IsAppRunning());
-    EXPECT_TRUE(RunningProcess.Module.empty());
+    EXPECT_TRUE(RunState.RunningProcess.Module.empty());
 
     // The application started from another folder holds none of the install folder's files.
     std::wstring folder = installed.neighbourDir + L" Other";
@@ -209,12 +207,12 @@ TEST_F(Steps, TheRunningInstanceIsTheOneFromTheInstallFolder)
     ASSERT_TRUE(CopyFileW((Fixture::BinDir() + L"\\Orbitune.exe").c_str(), lower.c_str(), FALSE));
     DWORD pid = Fixture::StartStandIn(lower);
     ASSERT_TRUE(IsAppRunning());
-    EXPECT_EQ(DWORD(RunningProcess.PID), pid);
-    EXPECT_TRUE(InstallerShared::IsPlacedIn(RunningProcess, AppInfo.InstallPath));
-    RunningProcess.KillProcess();
+    EXPECT_EQ(DWORD(RunState.RunningProcess.PID), pid);
+    EXPECT_TRUE(InstallerShared::IsPlacedIn(RunState.RunningProcess, RunState.AppInfo.InstallPath));
+    RunState.RunningProcess.KillProcess();
     EXPECT_TRUE(Fixture::WaitUntil([&] { return !Fixture::IsProcessAlive(pid); }, 10000));
     EXPECT_FALSE(IsAppRunning());
-    RunningProcess.KillProcess();   // ended already: no effect, no error
+    RunState.RunningProcess.KillProcess();   // ended already: no effect, no error
     EXPECT_TRUE(Fixture::IsProcessAlive(other));
 
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, other);

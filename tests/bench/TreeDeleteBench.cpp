@@ -1,13 +1,15 @@
 // Times the folder-tree delete against a plain Win32 walk and "rd /s /q" on the same generated
 // tree, and shows how the time per file behaves as trees get deeper or wider.
 //   TreeDeleteBench gen ROOT              generate the standard tree, print its Unix path
-//   TreeDeleteBench main ROOT [RM_MS]     ours, plain walk, rd /s /q; ratios (also to rm -rf when given)
+//   TreeDeleteBench main ROOT [RM_MS]     ours and a plain walk (medians of three runs in turns),
+//                                         rd /s /q; ratios (also to rm -rf when given)
 //   TreeDeleteBench scale ROOT            depth and width variants
 //   TreeDeleteBench memory ROOT           time and peak memory: 1,000 files beside 100,000 files
 //                                         in 10,000 folders, and deep chains of folders
 //   TreeDeleteBench delete ROOT           (used by memory) deletes ROOT, prints time and memory
 #include <windows.h>
 #include <psapi.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -94,6 +96,13 @@ void PlainDelete(const std::wstring& folder)
     }
     SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryW(folder.c_str());
+}
+
+double Median(const double (&runs)[3])
+{
+    const double low = std::min(runs[0], std::min(runs[1], runs[2]));
+    const double high = std::max(runs[0], std::max(runs[1], runs[2]));
+    return runs[0] + runs[1] + runs[2] - low - high;
 }
 
 double OursMs(const std::wstring& root)
@@ -281,26 +290,30 @@ int Main(int argc, wchar_t** argv)
         double gen0 = Now();
         GenerateStandard(root);
         std::printf("tree: 20,000 files in 2,000 folders (generated in %.0f ms)\n", Now() - gen0);
-        double ours = OursMs(root);
-        CheckGone(root, L"ours");
-        GenerateStandard(root);
-        double plain = PlainMs(root);
-        CheckGone(root, L"plain walk");
+        // Three runs of each walk, in turns, so that a change in the load of the machine falls
+        // on both alike; the medians are compared.
+        double ours[3], plain[3];
+        for (int run = 0; run < 3; ++run) {
+            if (run > 0) GenerateStandard(root);
+            ours[run] = OursMs(root);
+            CheckGone(root, L"ours");
+            GenerateStandard(root);
+            plain[run] = PlainMs(root);
+            CheckGone(root, L"plain walk");
+        }
         GenerateStandard(root);
         double rd = RdMs(root);
         CheckGone(root, L"rd /s /q");
-        GenerateStandard(root);
-        double ours2 = OursMs(root);
-        CheckGone(root, L"ours");
-        double best = ours < ours2 ? ours : ours2;
-        std::printf("%-28s %9.0f ms  %6.1f us/file (runs: %.0f, %.0f)\n", "DeleteFolderTree (ours)", best,
-                    best * 1000 / files, ours, ours2);
-        std::printf("%-28s %9.0f ms  %6.1f us/file\n", "plain Win32 walk", plain, plain * 1000 / files);
+        const double oursMedian = Median(ours), plainMedian = Median(plain);
+        std::printf("%-28s %9.0f ms  %6.1f us/file (median of %.0f, %.0f, %.0f)\n", "DeleteFolderTree (ours)",
+                    oursMedian, oursMedian * 1000 / files, ours[0], ours[1], ours[2]);
+        std::printf("%-28s %9.0f ms  %6.1f us/file (median of %.0f, %.0f, %.0f)\n", "plain Win32 walk", plainMedian,
+                    plainMedian * 1000 / files, plain[0], plain[1], plain[2]);
         std::printf("%-28s %9.0f ms  %6.1f us/file\n", "cmd /c rd /s /q", rd, rd * 1000 / files);
         double rm = argc > 3 ? _wtof(argv[3]) : 0;
         if (rm > 0) std::printf("%-28s %9.0f ms  %6.1f us/file\n", "rm -rf (native)", rm, rm * 1000 / files);
-        std::printf("ratio ours/plain = %.2f\nratio ours/rd    = %.2f\n", best / plain, best / rd);
-        if (rm > 0) std::printf("ratio ours/rm    = %.2f\n", best / rm);
+        std::printf("ratio ours/plain = %.2f\nratio ours/rd    = %.2f\n", oursMedian / plainMedian, oursMedian / rd);
+        if (rm > 0) std::printf("ratio ours/rm    = %.2f\n", oursMedian / rm);
         return 0;
     }
     if (mode == L"scale") {

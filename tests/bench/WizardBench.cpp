@@ -30,6 +30,7 @@
 #include "Quen.Layouts.h"
 #include "Quen.PopupMenu.h"
 #include "Runtime.h"
+#include "TestSupport.h"
 
 // As in the program's own entry: before anything else runs, every library comes from System32.
 namespace {
@@ -70,13 +71,11 @@ double CpuMs()
     return ms(kernel) + ms(user);
 }
 
-// Runs the loop until done() holds.
+// Runs the loop until done() holds, waking every 50 ms at the most when no message comes: few
+// wakeups of its own, so the idle figures are the wizard's.
 void PumpUntil(const std::function<bool()>& done)
 {
-    while (!done()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        Application().ProcessMessages();
-    }
+    TestSupport::PumpUntil(done, INFINITE, 50);
 }
 
 TControl* Page(MainUnit::TUninstaller& w, int tag)
@@ -173,7 +172,7 @@ void BenchRun(MainUnit::TUninstaller& w)
         ended = true;
     });
     w.GoNext();
-    PumpUntil([] { return MainUnit::CurrentPage == 4 || MainUnit::CurrentPage == 5; });
+    PumpUntil([] { return MainUnit::RunState.CurrentPage == 4 || MainUnit::RunState.CurrentPage == 5; });
     done = true;
     // The last question may be waiting for this thread to take messages.
     PumpUntil([&] { return ended.load(); });
@@ -183,7 +182,7 @@ void BenchRun(MainUnit::TUninstaller& w)
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
     std::printf("whole interactive run (Welcome, Uninstall, %s): peak working set %.1f MB\n",
-                MainUnit::CurrentPage == 4 ? "Success" : "Error", double(pmc.PeakWorkingSetSize) / 1048576.0);
+                MainUnit::RunState.CurrentPage == 4 ? "Success" : "Error", double(pmc.PeakWorkingSetSize) / 1048576.0);
     std::fflush(stdout);
 }
 } // namespace

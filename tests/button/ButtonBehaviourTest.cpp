@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 #include "Application.h"
+#include "ClientAnimations.h"
 #include "ControlsSupport.h"
+#include "CountedWaits.h"
+#include "DesktopInput.h"
 #include "FrameClock.h"
 #include "Quen.Animation.Component.h"
 #include "Quen.Button.h"
@@ -23,6 +26,10 @@ using Quen::Button::ButtonHooks;
 using Quen::Button::QNButton;
 using Quen::Colors::QNControlState;
 using Quen::Types::QNButtonKind;
+using TestSupport::PumpPastTimer;
+using TestSupport::TClientAnimations;
+using TestSupport::TFrameCounter;
+using TestSupport::TTickCounter;
 
 namespace {
 
@@ -72,27 +79,10 @@ private:
     int FMinimumWidth = 0;
 };
 
-// Windows' client-area animations on for a test (a fresh prefix has them off), restored after.
-class TAnimationsOn {
-public:
-    TAnimationsOn()
-    {
-        SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &FSaved, 0);
-        SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(TRUE)), 0);
-    }
-    ~TAnimationsOn()
-    {
-        SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(FSaved)), 0);
-    }
-
-private:
-    BOOL FSaved = FALSE;
-};
-
 class Buttons : public KitControls {
 protected:
     // The pointer away from every test window: nothing is hovered that a test does not hover.
-    void SetUp() override { SetCursorPos(1279, 799); }
+    void SetUp() override { TestSupport::PointerAway(); }
     void TearDown() override { ButtonHooks().OpenURL = nullptr; }
 };
 
@@ -213,7 +203,6 @@ TEST_F(Buttons, TheStateCaptionShowsForItsTimeAndIsTheButtonsName)
     next->SetStateText(L"Success");
     next->SetStateDuration(150);
     int ended = 0;
-    next->OnStateTimeEnded = [&](TObject*) { ++ended; };
     EXPECT_EQ(next->Caption(), L"Next");
 
     // A name change reaches screen readers.
@@ -226,27 +215,38 @@ TEST_F(Buttons, TheStateCaptionShowsForItsTimeAndIsTheButtonsName)
                                          GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     const ULONGLONG start = GetTickCount64();
     next->SetStateEnabled(true);
+    // Its own time, not the timer's default second: it ends before a timer of half a second
+    // started after it.
+    TTickCounter halfSecond(500);
+    bool endedFirst = false;
+    next->OnStateTimeEnded = [&](TObject*) {
+        endedFirst = ++ended == 1 && !halfSecond.Ticked();
+    };
     EXPECT_EQ(next->Caption(), L"Success");
     EXPECT_EQ(next->AccName(0), L"Success");
     EXPECT_EQ(Driver::Element::FromWindow(next->Handle()).Name(), L"Success");
-    ASSERT_TRUE(PumpUntil([&] { return ended == 1; }, 2000));
-    const ULONGLONG shown = GetTickCount64() - start;
-    EXPECT_GE(shown, 130u);
-    EXPECT_LT(shown, 1000u);
+    ASSERT_TRUE(PumpUntil([&] { return ended == 1; }, 10000));
+    EXPECT_GE(GetTickCount64() - start, 130u);
+    EXPECT_TRUE(endedFirst);
     EXPECT_FALSE(next->StateEnabled());
     EXPECT_EQ(next->Caption(), L"Next");
-    PumpUntil([&] { return std::count(renamed.begin(), renamed.end(), next->Handle()) >= 2; }, 1000);
+    PumpUntil([&] { return std::count(renamed.begin(), renamed.end(), next->Handle()) >= 2; }, 10000);
     UnhookWinEvent(hook);
     EXPECT_GE(std::count(renamed.begin(), renamed.end(), next->Handle()), 2) << "shown and gone";
 
-    // Shown again while it shows: its time starts anew.
+    // Shown again while it shows, two thirds into its time (a timer of 200 ms started before it
+    // has ticked): its time starts anew, and it ends after a timer of 250 ms started before that.
     next->SetStateDuration(300);
+    const TTickCounter twoThirds(200);
     next->SetStateEnabled(true);
-    Pump(200);
-    const ULONGLONG again = GetTickCount64();
+    ASSERT_TRUE(PumpUntil([&] { return twoThirds.Ticked(); }, 10000));
+    ASSERT_EQ(ended, 1) << "its first time had not ended";
+    const TTickCounter again(250);
     next->SetStateEnabled(true);
-    ASSERT_TRUE(PumpUntil([&] { return ended == 2; }, 2000));
-    EXPECT_GE(GetTickCount64() - again, 250u);
+    bool endedAfter = false;
+    next->OnStateTimeEnded = [&](TObject*) { endedAfter = ++ended == 2 && again.Ticked(); };
+    ASSERT_TRUE(PumpUntil([&] { return ended == 2; }, 10000));
+    EXPECT_TRUE(endedAfter);
 }
 
 TEST_F(Buttons, AutoStateToggleFlipsTheStateWithoutADurationAndRestartsItWithOne)
@@ -262,7 +262,7 @@ TEST_F(Buttons, AutoStateToggleFlipsTheStateWithoutADurationAndRestartsItWithOne
         states.push_back(b->StateEnabled());
     }
     EXPECT_EQ(states, (std::vector<bool>{true, false, true}));
-    Pump(100);
+    ASSERT_TRUE(PumpPastTimer(1100));   // past the timer's default second
     EXPECT_TRUE(b->StateEnabled()) << "no duration: it stays";
 
     b->SetStateEnabled(false);
@@ -282,7 +282,7 @@ TEST_F(Buttons, ANegativeStateDurationCountsAsZero)
     b->SetStateDuration(-250);
     EXPECT_EQ(b->StateDuration(), 0);
     b->SetStateEnabled(true);
-    Pump(1200);   // past the timer's default second
+    ASSERT_TRUE(PumpPastTimer(1100));   // past the timer's default second
     EXPECT_TRUE(b->StateEnabled());
     b->SetAutoStateToggle(true);
     b->Click();
@@ -294,25 +294,35 @@ TEST_F(Buttons, AHeldButtonRepeatsItsClickUntilReleased)
     auto form = ShownForm(400, 100);
     QNButton* b = NewButton(*form, 10, 10);
     b->SetRepeatWhenPressed(true);
+    // Each click with the frames of the frame clock that came before it: the clock ticks every
+    // 10 ms at the most, so a repeat of half a second would take some fifty, one of 50 ms five.
     std::vector<ULONGLONG> clicks;
-    b->OnClick = [&](TObject*) { clicks.push_back(GetTickCount64()); };
+    std::vector<int> framesAt;
+    std::unique_ptr<TFrameCounter> frames;
+    b->OnClick = [&](TObject*) {
+        clicks.push_back(GetTickCount64());
+        framesAt.push_back(frames ? frames->Frames() : 0);
+    };
     const ULONGLONG down = GetTickCount64();
     MouseDown(*b);
-    ASSERT_TRUE(PumpUntil([&] { return clicks.size() >= 4; }, 3000));
+    frames = std::make_unique<TFrameCounter>();
+    ASSERT_TRUE(PumpUntil([&] { return clicks.size() >= 4; }, 10000));
     EXPECT_GE(clicks[0] - down, 450u) << "the first repeat waits half a second";
-    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_LT(clicks[i] - clicks[i - 1], 200u) << i;
+    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_LT(framesAt[i] - framesAt[i - 1], 25) << "then quickly: " << i;
+    frames.reset();
     SendMessageW(b->Handle(), WM_LBUTTONUP, 0, At(10, 10));
     const size_t released = clicks.size();   // the release clicked once more
-    Pump(300);
+    ASSERT_TRUE(PumpPastTimer(600));         // past a first repeat's half second
     EXPECT_EQ(clicks.size(), released) << "nothing repeats after the release";
 
     // Disabled while held: the repeat ends at once, and the release is no click.
     clicks.clear();
+    framesAt.clear();
     MouseDown(*b);
-    ASSERT_TRUE(PumpUntil([&] { return clicks.size() >= 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return clicks.size() >= 1; }, 10000));
     b->SetEnabled(false);
     const size_t atDisable = clicks.size();
-    Pump(300);
+    ASSERT_TRUE(PumpPastTimer(600));
     SendMessageW(b->Handle(), WM_LBUTTONUP, 0, At(10, 10));
     EXPECT_EQ(clicks.size(), atDisable);
 }
@@ -367,25 +377,29 @@ TEST_F(Buttons, TheColoursFadeBetweenStatesAndJumpWhenAnimationsAreOff)
     // The real pointer: a hover made by messages alone ends as soon as the window asks where it is.
     POINT over{70, 20};
     ClientToScreen(b->Handle(), &over);
-    SetCursorPos(over.x, over.y);
-    ASSERT_TRUE(PumpUntil([&] { return b->InteractionState() == QNControlState::Hover; }));
-    ASSERT_TRUE(PumpUntil([&] { return !b->Animating(); }, 1000));
-    EXPECT_EQ(b->AnimationPosition(), 255) << "animations are off: the end at once";
-    EXPECT_TRUE(NearColor(BufferPixel(b->FrontBuffer(), 70, 3), hover, 2)) << std::hex << BufferPixel(b->FrontBuffer(), 70, 3);
+    {
+        TClientAnimations off(false);
+        SetCursorPos(over.x, over.y);
+        ASSERT_TRUE(PumpUntil([&] { return b->InteractionState() == QNControlState::Hover; }));
+        EXPECT_EQ(b->AnimationPosition(), 255) << "animations are off: the end at once";
+        ASSERT_TRUE(PumpUntil([&] { return !b->Animating(); }, 10000));
+        EXPECT_TRUE(NearColor(BufferPixel(b->FrontBuffer(), 70, 3), hover, 2)) << std::hex << BufferPixel(b->FrontBuffer(), 70, 3);
+    }
 
-    TAnimationsOn on;
-    SetCursorPos(1279, 799);
+    TClientAnimations on(true);
+    TestSupport::PointerAway();
     ASSERT_TRUE(PumpUntil([&] { return b->InteractionState() == QNControlState::None; }));
     const ULONGLONG start = GetTickCount64();
     EXPECT_TRUE(b->Animating());
+    TFrameCounter frames;
     std::vector<int> positions;
     ASSERT_TRUE(PumpUntil([&] {
         positions.push_back(b->AnimationPosition());
         return !b->Animating();
-    }, 2000));
-    const ULONGLONG took = GetTickCount64() - start;
-    EXPECT_GE(took, 100u);
-    EXPECT_LT(took, 1000u);
+    }, 10000));
+    EXPECT_GE(GetTickCount64() - start, 100u);
+    // 0.15 s on the frame clock, whose frames come every 10 ms at the most: some fifteen.
+    EXPECT_LE(frames.Frames(), 30);
     EXPECT_EQ(b->AnimationPosition(), 255);
     EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [](int p) { return p > 0 && p < 255; }))
         << "it passed through the colours between";
@@ -397,15 +411,20 @@ TEST_F(Buttons, TheColoursFadeBetweenStatesAndJumpWhenAnimationsAreOff)
 TEST_F(Buttons, AButtonFreedWhileHoveredAndFadingLeavesNothingRunning)
 {
     auto form = ShownForm(400, 100);
-    TAnimationsOn on;
-    int freedWhileFading = 0;
+    TClientAnimations on(true);
     for (int i = 0; i < 60; ++i) {
         QNButton* b = NewButton(*form, 10, 10);
         b->SetText(L"Gone " + std::to_wstring(i));
         SendMessageW(b->Handle(), WM_MOUSEMOVE, 0, At(10, 10));
         if (i % 3 == 1) SendMessageW(b->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10));
-        Pump(i % 7 * 10);
-        if (b->Animating()) ++freedWhileFading;
+        // Freed before its fade's first frame, after it, or some frames into the fade (where a
+        // busy machine's late frames may already have ended it).
+        for (int frame = 0; frame < i % 7 && b->Animating(); ++frame) {
+            ASSERT_TRUE(TestSupport::DispatchNextFrame());
+        }
+        if (i % 7 < 2) {
+            EXPECT_TRUE(b->Animating()) << i;
+        }
         // Freed at once, or on the next turn of the loop as a handler of its own would free it.
         if (i % 2) {
             b->Free();
@@ -416,10 +435,9 @@ TEST_F(Buttons, AButtonFreedWhileHoveredAndFadingLeavesNothingRunning)
         }
         // Its fade went with it: nothing is left on the frame clock to call it.
         EXPECT_EQ(FrameClock().SubscriberCount(), 0u) << i;
-        Pump(15);
+        ASSERT_TRUE(TestSupport::PumpFrames(2));
     }
-    EXPECT_GE(freedWhileFading, 30);
-    Pump(200);
+    ASSERT_TRUE(TestSupport::PumpFrames(20));   // longer than a fade
     EXPECT_EQ(form->ControlCount(), 0);
 }
 

@@ -125,10 +125,13 @@ TEST_F(ButtonKeyboard, AScreenReaderFindsTheButtonsByTheirCaptionOrHintAndFollow
     Element language = app().Find(L"Language", ROLE_SYSTEM_PUSHBUTTON);   // icon only: named by its hint
     EXPECT_TRUE(language.Has(STATE_SYSTEM_HASPOPUP));
 
+    // The log cleared, and known to be: the marker after the clear has come. A screen reader's
+    // call reaches the target before keys still queued there would.
     app().Keys(VK_F3);
-    ASSERT_TRUE(Shows(L""));
+    app().Keys(VK_F2);
+    ASSERT_TRUE(Shows(L"F2"));
     bold.DoDefaultAction();
-    EXPECT_TRUE(Shows(L"Bold:on Bold"));
+    EXPECT_TRUE(Shows(L"F2 Bold:on Bold"));
     EXPECT_TRUE(bold.WaitState(STATE_SYSTEM_CHECKED));
     EXPECT_EQ(bold.DefaultAction(), L"Uncheck");
 
@@ -137,5 +140,5 @@ TEST_F(ButtonKeyboard, AScreenReaderFindsTheButtonsByTheirCaptionOrHintAndFollow
     save.Click();
     EXPECT_TRUE(save.WaitName(L"Saved")) << save.Name();
     EXPECT_EQ(Driver::Matches(Logged(Window), L"Save", Driver::Text::Contains), true);
-    EXPECT_TRUE(save.WaitName(L"Save", Driver::Text::Exact, 3000)) << save.Name();
+    EXPECT_TRUE(save.WaitName(L"Save", Driver::Text::Exact)) << save.Name();
 }

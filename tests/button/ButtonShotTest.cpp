@@ -1,8 +1,10 @@
 // Photographs of every kind of button in every state (normal, hover, pressed, disabled, focused,
 // checked) in the light and the dark theme, taken from the screen: build/bin/buttons_light.png and
 // buttons_dark.png. The test checks the colours that matter in them; a person looks at the rest.
+#include <algorithm>
 #include <string>
 #include <vector>
+#include "ClientAnimations.h"
 #include "ControlsSupport.h"
 #include "Quen.Button.h"
 #include "Quen.Layouts.h"
@@ -10,6 +12,7 @@
 #include "Strings.h"
 #include "TestDriver.h"
 #include "Varn.Windows.h"
+#include "WindowPixels.h"
 
 using namespace Platform;
 using namespace ControlsTest;
@@ -77,9 +80,13 @@ struct Sheet {
 };
 
 // Sets every state up, photographs the form row by row (the focused button of that row has
-// the focus), and writes the labels beside and above.
+// the focus), and writes the labels beside and above. Each cell shows its state's own colours:
+// the fades between states jump to their end with the prefix's animations off, the pointer is
+// away from the form (ShownForm), and each row is photographed once no button fades any more and the
+// screen shows what the form drew.
 Sheet Photograph(bool dark)
 {
+    TestSupport::TClientAnimations jump(false);
     Quen::ThemeManager::ThemeManager().SetDarkThemeMode(dark ? Quen::ThemeManager::QNDarkSetting::ForceDark
                                                              : Quen::ThemeManager::QNDarkSetting::ForceLight);
     const std::vector<Row> rows = Rows();
@@ -111,14 +118,19 @@ Sheet Photograph(bool dark)
         row[3]->SetEnabled(false);
         row[5]->SetChecked(true);
     }
-    Pump(60);
+    auto settled = [&] {
+        for (const auto& row : sheet.Buttons)
+            if (std::any_of(row.begin(), row.end(), [](const TShotButton* b) { return b->Animating(); })) return false;
+        return true;
+    };
 
     sheet.Picture = std::make_unique<TBitmap>(width, height);
     TCanvas& out = sheet.Picture->Canvas();
     for (size_t r = 0; r < rows.size(); ++r) {
         sheet.Buttons[r][4]->SetFocus();
-        PumpUntil([&] { return sheet.Buttons[r][4]->Focused(); });
-        Pump(40);
+        EXPECT_TRUE(PumpUntil([&] {
+            return sheet.Buttons[r][4]->Focused() && settled() && TestSupport::ScreenShowsWindow(form->Handle());
+        }, 10000)) << "row " << r;
         auto shot = Driver::Capture(form->Handle());
         const int top = HeaderHeight + int(r) * CellHeight;
         const RECT band{0, top, width, top + CellHeight};
@@ -155,7 +167,7 @@ TEST_F(KitControls, EveryKindInEveryStateInBothThemes)
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         Sheet sheet = Photograph(dark);
-        Driver::SavePng(*sheet.Picture, bin + (dark ? L"buttons_dark.png" : L"buttons_light.png"));
+        EXPECT_TRUE(TestSupport::SavePng(*sheet.Picture, bin + (dark ? L"buttons_dark.png" : L"buttons_light.png")));
 
         QNButton& normal = *sheet.Buttons[0][0];
         QNButton& accent = *sheet.Buttons[1][0];

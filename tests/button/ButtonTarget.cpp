@@ -1,6 +1,7 @@
 // The program the button's keyboard tests drive from another process: a form laid out as a
 // dialog is, with a default button "Yes" (accent), "No", a cancel button "Cancel", a toggle button
-// "Bold", a button "Save" that shows "Saved" for 400 ms after a click, an icon-only button named
+// "Bold", a button "Save" that shows "Saved" for 2 s after a click (long enough for a test that
+// looks at its name now and then on a busy machine to see it), an icon-only button named
 // by its hint "Language", and a focusable control that is no button ("Field").
 //
 // What happened shows in the window's title after "Button target:": the buttons clicked, in
@@ -104,7 +105,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     bold->OnCheck = [bold](TObject*) { Add(bold->Checked() ? L"Bold:on" : L"Bold:off"); };
     QNButton* save = button(L"Save", 510, QNButtonKind::Normal);
     save->SetStateText(L"Saved");
-    save->SetStateDuration(400);
+    save->SetStateDuration(2000);
     save->SetAutoStateToggle(true);
     QNButton* language = button(L"", 610, QNButtonKind::Dropdown);
     language->SetWidth(70);

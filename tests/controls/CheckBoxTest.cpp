@@ -3,6 +3,7 @@
 // on the frame clock, scaling, and the classes in a stored window description.
 #include <cmath>
 #include <limits>
+#include "DesktopInput.h"
 #include "Description.h"
 #include "FrameClock.h"
 #include "Handles.h"
@@ -224,14 +225,14 @@ TEST_F(ProgressCheck, SpaceAndEnterToggleOncePerPressNeverOnRepeat)
     QNCheckBox& box = *b->CheckBox;
     ASSERT_TRUE(PressKey(box.Handle(), VK_SPACE, 4));   // held: three auto-repeats
     ASSERT_TRUE(PumpUntil([&] { return box.State() == S::Checked; }));
-    Pump(60);
+    ASSERT_TRUE(TestSupport::InputHandled());
     EXPECT_EQ(box.State(), S::Checked);
     EXPECT_EQ(b->Changes, 1);
     ASSERT_TRUE(PressKey(box.Handle(), VK_SPACE));
     ASSERT_TRUE(PumpUntil([&] { return box.State() == S::Unchecked; }));
     ASSERT_TRUE(PressKey(box.Handle(), VK_RETURN, 3));
     ASSERT_TRUE(PumpUntil([&] { return box.State() == S::Checked; }));
-    Pump(60);
+    ASSERT_TRUE(TestSupport::InputHandled());
     EXPECT_EQ(b->Changes, 3);
     EXPECT_EQ(b->Clicks, 0);
 }
@@ -250,7 +251,7 @@ TEST_F(ProgressCheck, ADisabledBoxDoesNotToggleByMouseKeyOrScreenReader)
     SendMessageW(box.Handle(), WM_CHAR, L' ', 1);
     SendMessageW(box.Handle(), WM_CHAR, L'\r', 1);
     element.DoDefaultAction();
-    Pump(80);
+    ASSERT_TRUE(TestSupport::InputHandled());
     EXPECT_EQ(box.State(), S::Unchecked);
     EXPECT_EQ(b->Changes, 0);
     EXPECT_EQ(b->Values, 0);
@@ -296,9 +297,8 @@ TEST_F(ProgressCheck, AScreenReaderReadsTheStateAndTogglesByTheDefaultAction)
     EXPECT_TRUE(element.Has(STATE_SYSTEM_MIXED));
     EXPECT_FALSE(element.State() & STATE_SYSTEM_CHECKED);
     box.SetAllowGrayed(false);
-    Pump(20);
+    EXPECT_GE(states.Delivered(), 3);
     EXPECT_FALSE(element.State() & (STATE_SYSTEM_CHECKED | STATE_SYSTEM_MIXED));
-    EXPECT_GE(states.Count(), 3);
 
     // The caption is the window text too, for tools that read that.
     box.SetText(L"Keep my data");

@@ -1,6 +1,7 @@
 #include "ControlsSupport.h"
 #include "Accessibility.h"
 #include "Application.h"
+#include "DesktopInput.h"
 #include "Handles.h"
 #include "KitClasses.h"
 #include "Quen.ThemeManager.h"
@@ -28,6 +29,7 @@ TOwnedPtr<TForm> ShownForm(int width, int height, TColor color)
     form->SetBorderStyle(TFormBorderStyle::None);
     form->SetColor(color);
     form->SetBounds(0, 0, width, height);
+    TestSupport::PointerAway();
     form->Show();
     SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     Pump(20);
@@ -50,17 +52,6 @@ bool NearColor(TColor a, TColor b, int tolerance)
 {
     for (int shift : {0, 8, 16})
         if (std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)) > tolerance) return false;
-    return true;
-}
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const ULONGLONG end = GetTickCount64() + ULONGLONG(timeoutMs);
-    while (!done()) {
-        if (GetTickCount64() > end) return false;
-        Application().ProcessMessages();
-        Sleep(5);
-    }
     return true;
 }
 

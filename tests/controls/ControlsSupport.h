@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "Handles.h"
 #include "Quen.Controls.h"
+#include "TestSupport.h"
 
 namespace ControlsTest {
 
@@ -46,7 +47,7 @@ protected:
 
 // A borderless form shown at the top left of the screen (the harness's display has no window
 // manager: it stays where it is put and nothing covers it but other test windows, which the
-// display lock keeps away).
+// display lock keeps away), with the real pointer away from it.
 Platform::TOwnedPtr<Platform::TForm> ShownForm(int width, int height, TColor color = 0x00FFFFFF);
 
 // The colour of a pixel of a 32-bit bitmap, as 0x00BBGGRR.
@@ -54,8 +55,7 @@ TColor BufferPixel(const Platform::TBitmap& bitmap, int x, int y);
 // What the screen shows at a point of a window's client area.
 TColor ScreenPixel(HWND window, int x, int y);
 bool NearColor(TColor a, TColor b, int tolerance = 3);
-// Runs the message loop until done() or the timeout.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+using TestSupport::PumpUntil;
 void Pump(int milliseconds);
 
 // What a screen reader gets, asked through a window's MSAA object: the object, a child id as a

@@ -88,7 +88,7 @@ void Photograph(bool dark)
     const std::wstring path =
         ExtractFilePath(ExeName()) + (dark ? L"progresscheck_dark.png" : L"progresscheck_light.png");
     auto shot = Driver::Capture(form->Handle());
-    Driver::SavePng(*shot, path);
+    EXPECT_TRUE(TestSupport::SavePng(*shot, path)) << Platform::ToUtf8(path);
     // The checked box shows the accent; the page its theme's colour.
     const TColor accent = Quen::ThemeManager::ThemeManager().SystemColorSet->Accent();
     int accentPixels = 0;

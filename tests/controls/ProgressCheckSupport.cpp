@@ -1,5 +1,6 @@
 #include "ProgressCheckSupport.h"
 #include <cstdio>
+#include "CountedWaits.h"
 #include "FrameClock.h"
 #include "Quen.Dialogs.h"
 #include "Quen.ThemeManager.h"
@@ -8,17 +9,6 @@
 using namespace Platform;
 
 namespace ControlsTest {
-
-TClientAnimations::TClientAnimations(bool enabled)
-{
-    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &FSaved, 0);
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(enabled)), 0);
-}
-
-TClientAnimations::~TClientAnimations()
-{
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(FSaved)), 0);
-}
 
 namespace {
 std::vector<TWinEvents*>& Listeners()
@@ -42,8 +32,19 @@ TWinEvents::~TWinEvents()
 
 void CALLBACK TWinEvents::Callback(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD)
 {
-    for (TWinEvents* listener : Listeners())
-        if (listener->FEvent == event && listener->FWindow == window && object == OBJID_CLIENT) ++listener->FCount;
+    for (TWinEvents* listener : Listeners()) {
+        if (listener->FEvent != event || object != OBJID_CLIENT) continue;
+        if (window == TestSupport::WinEventMarkerWindow()) ++listener->FMarkers;
+        else if (window == listener->FWindow) ++listener->FCount;
+    }
+}
+
+int TWinEvents::Delivered()
+{
+    const int marker = FMarkers + 1;
+    TestSupport::RaiseWinEventMarker(FEvent);
+    EXPECT_TRUE(TestSupport::PumpUntilCounted([&] { return FMarkers >= marker; })) << "the marker never came";
+    return FCount;
 }
 
 std::string RectText(const RECT& r)

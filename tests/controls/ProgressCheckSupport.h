@@ -1,27 +1,16 @@
 // Shared pieces of the progress bar and check box tests: the program's icon font registered from
-// this test program's resource, Windows' client-area animation setting held for a test, errors
-// that reached the kit's report counted instead of shown, the screen-reader events a window
-// raised, and real key presses.
+// this test program's resource, errors that reached the kit's report counted instead of shown,
+// the screen-reader events a window raised, and real key presses.
 #pragma once
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "ClientAnimations.h"
 #include "ControlsSupport.h"
 
 namespace ControlsTest {
 
-// Windows' client-area animation setting for the length of a scope (restored after). A fresh
-// Wine prefix has it off.
-class TClientAnimations {
-public:
-    explicit TClientAnimations(bool enabled);
-    TClientAnimations(const TClientAnimations&) = delete;
-    TClientAnimations& operator=(const TClientAnimations&) = delete;
-    ~TClientAnimations();
-
-private:
-    BOOL FSaved = TRUE;
-};
+using TestSupport::TClientAnimations;
 
 // Counts the WinEvents of one kind that a window raises for its client object, while it lives.
 class TWinEvents {
@@ -31,6 +20,9 @@ public:
     TWinEvents& operator=(const TWinEvents&) = delete;
     ~TWinEvents();
     int Count() const noexcept { return FCount; }
+    // The count of every event raised so far: the thread's messages pumped until a marker raised
+    // after them has arrived.
+    int Delivered();
 
 private:
     static void CALLBACK Callback(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child, DWORD thread,
@@ -39,6 +31,7 @@ private:
     HWND FWindow;
     DWORD FEvent;
     int FCount = 0;
+    int FMarkers = 0;
 };
 
 // "(left, top, right, bottom)": rectangles compared in tables, readable when they differ.

@@ -3,6 +3,8 @@
 // reader reads.
 #include <cmath>
 #include <limits>
+#include <optional>
+#include "CountedWaits.h"
 #include "FrameClock.h"
 #include "Handles.h"
 #include "ProgressCheckSupport.h"
@@ -213,12 +215,17 @@ TEST_F(ProgressCheck, AGlideReachesItsTargetOnTheFrameClockAndThenNothingTicks)
     EXPECT_FLOAT_EQ(b.Progress->GlideValueOffset(), -50);
     EXPECT_EQ(b.Progress->BarRect().right, 0);
     EXPECT_EQ(FrameClock().SubscriberCount(), 1u);
-    ASSERT_TRUE(PumpUntil([&] { return !b.Progress->Gliding(); }, 3000));
+    std::optional<TestSupport::TFrameCounter> frames(std::in_place);
+    ASSERT_TRUE(PumpUntil([&] { return !b.Progress->Gliding(); }, 10000));
+    const int glideFrames = frames->Frames();
+    frames.reset();
     EXPECT_GE(MonotonicMicroseconds() - start, int64_t(GlideMs) * 1000);
     EXPECT_EQ(b.Progress->BarRect().right, BarEnd(50));
     EXPECT_FLOAT_EQ(b.Progress->GlideValueOffset(), 0);
-    // It moved in many small steps toward the target, never back.
-    ASSERT_GE(shown.size(), 6u);
+    // It moved toward the target, never back, a step in each frame: many small steps when the
+    // frames come as often as the clock ticks, fewer on a machine that gives it fewer.
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_GE(shown.size() + 1, size_t(std::min(glideFrames, 6))) << glideFrames << " frames";
     for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i], shown[i - 1]) << i;
     EXPECT_EQ(shown.back(), 0);
     // Nothing moves, so nothing ticks.
@@ -267,7 +274,7 @@ TEST_F(ProgressCheck, ResetEndsARunningGlideAndShowsNothing)
     EXPECT_EQ(b.Progress->GlideValueOffset(), 0);
     EXPECT_EQ(b.Progress->BarRect().right, 0);
     EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
-    Pump(60);
+    ASSERT_TRUE(TestSupport::PumpFrames(6));
     EXPECT_EQ(b.Progress->BarRect().right, 0);   // no frame brings the old glide back
 }
 
@@ -279,9 +286,14 @@ TEST_F(ProgressCheck, ABarDestroyedWhileItMovesIsLeftAlone)
         const bool running = round % 2 == 1;
         if (running) b.Progress->SetProgressKind(QNProgressKind::Intermediate);
         else b.Progress->SetValue(100);   // the last step: the window may close right after it
-        // Destroyed at once, or some frames into the motion; alone, or with its window.
-        if (round % 6 >= 2) Pump(10 * (round % 6));
-        ASSERT_EQ(FrameClock().SubscriberCount(), 1u) << round;
+        // Destroyed at once, or some frames into the motion (a glide may have ended by then on a
+        // busy machine, whose late frames take bigger steps); alone, or with its window.
+        for (int frame = 0; frame < round % 6 - 1 && FrameClock().SubscriberCount() == 1; ++frame) {
+            ASSERT_TRUE(TestSupport::DispatchNextFrame());
+        }
+        if (running || round % 6 < 2) {
+            ASSERT_EQ(FrameClock().SubscriberCount(), 1u) << round;
+        }
         if (round % 4 < 2) b.Progress->Free();
         else b.Form.reset();
         EXPECT_EQ(FrameClock().SubscriberCount(), 0u) << round;
@@ -301,7 +313,7 @@ TEST_F(ProgressCheck, TheRunningBarMovesUntilTheKindChangesAndStopsAtOnce)
         b.Progress->SetProgressKind(QNProgressKind::Intermediate);
         EXPECT_TRUE(b.Progress->Running());
         const int step = 423 / 30;
-        ASSERT_TRUE(PumpUntil([&] { return b.Progress->RunState().Offset >= 3 * step; }, 3000)) << windowsAnimates;
+        ASSERT_TRUE(PumpUntil([&] { return b.Progress->RunState().Offset >= 3 * step; }, 10000)) << windowsAnimates;
         EXPECT_EQ(b.Progress->RunState().Offset % step, 0);
         EXPECT_EQ(b.Progress->BarRect().left, b.Progress->RunState().Offset);
         EXPECT_EQ(b.Progress->BarRect().right - b.Progress->BarRect().left, 141);
@@ -309,9 +321,10 @@ TEST_F(ProgressCheck, TheRunningBarMovesUntilTheKindChangesAndStopsAtOnce)
         const TColor window = b.Progress->Background();
         EXPECT_TRUE(NearColor(BufferPixel(b.Progress->FrontBuffer(), 422, 10), window));
 
-        const int64_t before = MonotonicMicroseconds();
+        // Switching the run off holds the window for no frame of it.
+        const uint64_t before = FrameClock().FrameCount();
         b.Progress->SetProgressKind(QNProgressKind::Paused);
-        EXPECT_LT(MonotonicMicroseconds() - before, 50000) << "switching the run off must not hold the window";
+        EXPECT_EQ(FrameClock().FrameCount(), before);
         EXPECT_FALSE(b.Progress->Running());
         EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
         // The track again, and the bar at the value in the paused colour.
@@ -348,24 +361,20 @@ TEST_F(ProgressCheck, AScreenReaderReadsAPercentageAndHearsOfEachNewValueOnce)
     TWinEvents values(b.Progress->Handle(), EVENT_OBJECT_VALUECHANGE);
     b.Progress->SetValue(33);
     EXPECT_EQ(bar.Value(), L"33%");   // the target, not the glide's frame
-    ASSERT_TRUE(PumpUntil([&] { return !b.Progress->Gliding(); }, 3000));
-    Pump(20);
-    EXPECT_EQ(values.Count(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !b.Progress->Gliding(); }, 10000));
+    EXPECT_EQ(values.Delivered(), 1);
     b.Progress->SetValue(66.6f);
     b.Progress->SetValue(100);
-    ASSERT_TRUE(PumpUntil([&] { return !b.Progress->Gliding(); }, 3000));
-    Pump(20);
-    EXPECT_EQ(values.Count(), 3);
+    ASSERT_TRUE(PumpUntil([&] { return !b.Progress->Gliding(); }, 10000));
+    EXPECT_EQ(values.Delivered(), 3);
     EXPECT_EQ(bar.Value(), L"100%");
     b.Progress->SetValue(100.5f);   // refused: no news
-    Pump(20);
-    EXPECT_EQ(values.Count(), 3);
+    EXPECT_EQ(values.Delivered(), 3);
 
     // A running bar shows no amount.
     b.Progress->SetProgressKind(QNProgressKind::Intermediate);
     EXPECT_EQ(bar.Value(), L"");
     b.Progress->SetProgressKind(QNProgressKind::Error);
     EXPECT_EQ(bar.Value(), L"100%");
-    Pump(20);
-    EXPECT_EQ(values.Count(), 5);
+    EXPECT_EQ(values.Delivered(), 5);
 }

@@ -41,10 +41,10 @@ int wmain(int argc, wchar_t** argv)
     try {
         Installed installed;
         if (command == L"install") {
-            InstallSpec spec;
-            if (argc > 3 && std::wstring(argv[3]) == L"--all-users") spec.scope = Scope::AllUsers;
+            InstallOptions options;
+            if (argc > 3 && std::wstring(argv[3]) == L"--all-users") options.scope = Scope::AllUsers;
             RemoveEverything();
-            installed = Install(spec);
+            installed = Install(options);
             std::ofstream out(notes, std::ios::binary);
             for (const auto* path : {&installed.installDir, &installed.exePath, &installed.dataDir,
                                      &installed.desktopLink, &installed.programsLink})

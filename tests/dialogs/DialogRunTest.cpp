@@ -9,6 +9,7 @@
 #include "Clipboard.h"
 #include "ControlsSupport.h"
 #include "DesktopInput.h"
+#include "FrameClock.h"
 #include "Quen.Button.h"
 #include "Quen.Dialogs.h"
 #include "Quen.Forms.h"
@@ -19,6 +20,7 @@
 #include "TestDriver.h"
 #include "Timers.h"
 #include "Varn.Windows.h"
+#include "WindowPixels.h"
 
 using namespace Quen::Dialogs;
 using Platform::TOwnedPtr;
@@ -37,7 +39,7 @@ protected:
     }
     void SetUp() override
     {
-        SetCursorPos(1279, 799);
+        TestSupport::PointerAway();
         Quen::ThemeManager::ThemeManager().SetDarkThemeMode(Quen::ThemeManager::QNDarkSetting::ForceLight);
     }
     void TearDown() override
@@ -279,7 +281,7 @@ TEST_F(Dialogs, DraggingAFreeSpotMovesTheDialog)
     EXPECT_EQ(after.left, before.left + 60);
     EXPECT_EQ(after.top, before.top + 40);
     EXPECT_EQ(GetCapture(), nullptr);
-    SetCursorPos(1279, 799);
+    TestSupport::PointerAway();
 }
 
 
@@ -358,18 +360,26 @@ TEST_F(Dialogs, Photographs)
         ControlsTest::Pump(50);
         const std::wstring theme = dark ? L"dark" : L"light";
         std::wstring shotName;
-        // Photographed from the dialog's own loop, once the shade has faded in and it has settled.
+        // Photographed from the dialog's own loop, once nothing moves on the frame clock any more
+        // and the screen shows what the dialog drew (looked at every 50 ms, for ten seconds at
+        // the most).
         TOwnedPtr<Platform::TTimer> timer(new Platform::TTimer(nullptr));
         timer->SetEnabled(false);
-        timer->SetInterval(500);
+        timer->SetInterval(50);
         QNDialogComponentForm* showing = nullptr;
+        int looks = 0;
         timer->SetOnTimer([&](Platform::TObject*) {
+            const bool settled =
+                Platform::FrameClock().SubscriberCount() == 0 && TestSupport::ScreenShowsWindow(showing->Handle());
+            if (!settled && ++looks < 200) return;
+            EXPECT_TRUE(settled) << "the dialog did not settle";
             timer->SetEnabled(false);
             Driver::Screenshot(showing->Handle(), shotName);
             ButtonOf(*showing, 0)->Click();
         });
         OnShown([&](QNDialogComponentForm& form) {
             showing = &form;
+            looks = 0;
             timer->SetEnabled(true);
         });
         shotName = L"dialog_error_" + theme + L".png";

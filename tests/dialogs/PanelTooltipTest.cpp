@@ -5,6 +5,8 @@
 #include <string>
 #include "Application.h"
 #include "ControlsSupport.h"
+#include "CountedWaits.h"
+#include "DesktopInput.h"
 #include "Hints.h"
 #include "Quen.Forms.h"
 #include "Quen.Panels.h"
@@ -23,7 +25,7 @@ class PanelsAndTooltips : public ControlsTest::KitControls {
 protected:
     void SetUp() override
     {
-        SetCursorPos(1279, 799);
+        TestSupport::PointerAway();
         UseTheme(false);
     }
     void TearDown() override
@@ -211,7 +213,7 @@ TEST_F(PanelsAndTooltips, TheTitleBarsCloseButtonShowsItsNameInTheKitTooltip)
     const POINT onCaption = form->ClientToScreen(POINT{60, (close.top + close.bottom) / 2});
 
     SetCursorPos(onCaption.x, onCaption.y);
-    ControlsTest::Pump(300);
+    ASSERT_TRUE(TestSupport::PumpPastTimer(300));   // three times the pause before a hint
     EXPECT_EQ(Platform::Hints().Shown(), nullptr) << "the caption has no tooltip";
     SetCursorPos(onClose.x, onClose.y);
     ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() != nullptr; }, 3000));
@@ -221,7 +223,7 @@ TEST_F(PanelsAndTooltips, TheTitleBarsCloseButtonShowsItsNameInTheKitTooltip)
     // To the caption beside it: the hint goes, though the window under the pointer is the same.
     SetCursorPos(onCaption.x, onCaption.y);
     ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() == nullptr; }, 2000));
-    SetCursorPos(1279, 799);
+    TestSupport::PointerAway();
     ControlsTest::Pump(100);
     Platform::Hints().Settings().HintPause = 500;
 }
@@ -259,7 +261,7 @@ TEST_F(PanelsAndTooltips, RestingOverAControlShowsTheKitTooltipOfTheThemeAndACli
         EXPECT_NE(GetActiveWindow(), shown->Handle()) << "the hint never takes the activation";
 
         // Leaving the control hides it; back over it, it shows again.
-        SetCursorPos(1279, 799);
+        TestSupport::PointerAway();
         ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() == nullptr; }, 2000));
         SetCursorPos(over.x, over.y);
         ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() != nullptr; }, 3000));
@@ -268,9 +270,9 @@ TEST_F(PanelsAndTooltips, RestingOverAControlShowsTheKitTooltipOfTheThemeAndACli
         PostMessageW(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 20));
         PostMessageW(button->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(60, 20));
         ASSERT_TRUE(PumpUntil([] { return Platform::Hints().Shown() == nullptr; }, 2000));
-        ControlsTest::Pump(300);
+        ASSERT_TRUE(TestSupport::PumpPastTimer(300));   // three times the pause before a hint
         EXPECT_EQ(Platform::Hints().Shown(), nullptr);
-        SetCursorPos(1279, 799);
+        TestSupport::PointerAway();
         ControlsTest::Pump(100);
     }
     Platform::Hints().Settings().HintPause = 500;

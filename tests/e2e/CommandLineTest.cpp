@@ -19,24 +19,11 @@ TEST_F(EndToEnd, OptionSpellings)
 
 TEST_F(EndToEnd, HelpPrintsElevenLinesAndWinsOverSilent)
 {
-    const LineList help = {
-        "Avalabile Parameters:",
-        "",
-        "------------------------",
-        "--help -> Shows this information",
-        "--language <id> -- Select language",
-        "--silent -> Installs the program in the background with no GUI",
-        "--start -> Starts the instalation process after opening the program",
-        "--auto-close -> Close the uninstaller after the operation completed",
-        "--keep-app-data -> Set the install path",
-        "--auto-delete -> Auto-delete installer when closed",
-        "",
-    };
     Installed installed = Install({});
     for (const wchar_t* parameters : {L"--help", L"--help --silent"}) {
         RunResult run = RunUninstaller(parameters);
         EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_EQ(Lines(run.output), help);
+        EXPECT_EQ(Lines(run.output), HelpLines);
     }
     EXPECT_TRUE(RecordExists(installed.hive));
     EXPECT_TRUE(PathExists(installed.installDir));

@@ -103,9 +103,9 @@ using DryRun = EndToEnd;
 
 TEST_F(DryRun, APerUserInstallIsToldLineByLineAndLeftExactlyAsItWas)
 {
-    InstallSpec spec;
-    spec.withRegistration = true;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.withRegistration = true;
+    Installed installed = Install(options);
     const Snapshot before = Take(installed);
     RunResult run = RunUninstaller(L"--dry-run");
     EXPECT_EQ(run.exitCode, 0u) << run.output;
@@ -209,9 +209,9 @@ TEST_F(DryRun, KeptDataNoRecordAndTheLogAreToldTheirWay)
 // would restart as administrator first), and the line says so.
 TEST_F(DryRun, AnAllUsersInstallWithoutTheRightsIsReadAndTheRestartNamed)
 {
-    InstallSpec spec;
-    spec.scope = Scope::AllUsers;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.scope = Scope::AllUsers;
+    Installed installed = Install(options);
     RunResult run = RunUninstaller(L"--dry-run", SeamedExe());
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     const LineList lines = Lines(run.output);

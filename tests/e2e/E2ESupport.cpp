@@ -7,6 +7,19 @@
 #include "Handles.h"
 
 const LineList SilentSuccess = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
+const LineList HelpLines = {
+    "Avalabile Parameters:",
+    "",
+    "------------------------",
+    "--help -> Shows this information",
+    "--language <id> -- Select language",
+    "--silent -> Installs the program in the background with no GUI",
+    "--start -> Starts the instalation process after opening the program",
+    "--auto-close -> Close the uninstaller after the operation completed",
+    "--keep-app-data -> Set the install path",
+    "--auto-delete -> Auto-delete installer when closed",
+    "",
+};
 
 std::wstring FaultsExe() { return Fixture::BinDir() + L"\\uninstaller_faults.exe"; }
 

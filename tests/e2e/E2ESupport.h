@@ -9,6 +9,8 @@ using LineList = std::vector<std::string>;
 
 // What a silent removal that succeeded writes.
 extern const LineList SilentSuccess;
+// The help's eleven lines as the program prints them, its spelling included.
+extern const LineList HelpLines;
 // The build's program with test faults (VARN_TEST_FAULTS), and the file its stopped walk writes.
 std::wstring FaultsExe();
 std::wstring WalkStoppedMark();

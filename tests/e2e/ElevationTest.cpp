@@ -32,9 +32,9 @@ protected:
 
 TEST_F(Elevation, AllUsersInstallRestartsElevatedInEveryMode)
 {
-    InstallSpec spec;
-    spec.scope = Scope::AllUsers;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.scope = Scope::AllUsers;
+    Installed installed = Install(options);
     std::string exe = Platform::ToUtf8(SeamedExe());
     for (const wchar_t* parameters : {L"--silent", L"", L"--start --language de"}) {
         DeleteFileW(CallLog().c_str());
@@ -63,9 +63,9 @@ TEST_F(Elevation, PerUserInstallNeverAsks)
 // account without them) says so and ends, instead of restarting once more.
 TEST_F(Elevation, ARestartThatDidNotGetTheRightsEndsTheRun)
 {
-    InstallSpec spec;
-    spec.scope = Scope::AllUsers;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.scope = Scope::AllUsers;
+    Installed installed = Install(options);
     RunResult run = RunUninstaller(L"--alluser --force --silent", SeamedExe());
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(Lines(run.output),
@@ -80,9 +80,9 @@ TEST_F(Elevation, ARestartThatDidNotGetTheRightsEndsTheRun)
 // removal, and the run says so instead of claiming a restart.
 TEST_F(Elevation, ADeclinedRestartSaysSoAndEndsWith1)
 {
-    InstallSpec spec;
-    spec.scope = Scope::AllUsers;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.scope = Scope::AllUsers;
+    Installed installed = Install(options);
     ScopedEnvironment declined(L"VARN_SEAMED_RUNAS", L"declined");
     RunResult run = RunUninstaller(L"--silent", SeamedExe());
     EXPECT_EQ(run.exitCode, 1u);
@@ -100,10 +100,10 @@ TEST_F(Elevation, ADeclinedRestartSaysSoAndEndsWith1)
 // have replaced before the elevated restart ran it.
 TEST_F(Elevation, ARestartFromTheInstallFolderRunsTheProgramThereNotACopy)
 {
-    InstallSpec spec;
-    spec.scope = Scope::AllUsers;
-    spec.uninstallerFrom = SeamedExe();
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.scope = Scope::AllUsers;
+    options.uninstallerFrom = SeamedExe();
+    Installed installed = Install(options);
     RunResult run = RunUninstaller(L"--silent", installed.uninstallerPath);
     EXPECT_EQ(run.exitCode, 3u) << run.output;
     EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Restarting as administrator"}));

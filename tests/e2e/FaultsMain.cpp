@@ -3,6 +3,10 @@
 //   stop-walk=N     the tree delete stops for good before its N-th entry (after writing
 //                   %TEMP%\varn-walk-stopped.txt), as a run does when it is killed or the power fails
 //   stop-walk=NAME  the same before the first entry whose path holds "\NAME"
+//   pause-listing=N once the tree delete has read its N-th folder, before it opens any entry of
+//                   it, writes %TEMP%\varn-walk-paused.txt and waits (two minutes at most) until
+//                   %TEMP%\varn-walk-go.txt is there, so that a test can change the tree meanwhile
+//                   as another program could
 //   no-copy-start   starting a program fails as a policy that forbids programs in %TEMP% makes it fail
 //   no-worker       step 2's worker cannot be made
 //   slide-throws    a page's slide raises as it starts
@@ -31,6 +35,19 @@ std::wstring Faults()
     return n > 0 && n < 1024 ? std::wstring(L",") + buffer + L"," : std::wstring();
 }
 
+std::wstring InTemp(const wchar_t* name)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + name;
+}
+
+void Touch(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
 bool Has(const std::wstring& faults, const std::wstring& name) { return faults.find(L"," + name + L",") != std::wstring::npos; }
 
 long Number(const std::wstring& faults, const std::wstring& name)
@@ -57,14 +74,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
             static long seen = 0;
             ++seen;
             if (stopAt > 0 ? seen < stopAt : entry.find(L"\\" + value) == std::wstring::npos) return;
-            wchar_t temp[MAX_PATH];
-            GetTempPathW(MAX_PATH, temp);
-            const std::wstring mark = std::wstring(temp) + L"varn-walk-stopped.txt";
-            HANDLE file = CreateFileW(mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+            Touch(InTemp(L"varn-walk-stopped.txt"));
             for (;;) Sleep(INFINITE);
         };
     }
+    if (const long pauseAt = Number(faults, L"pause-listing"); pauseAt > 0)
+        Varn::Files::DeleteHooks().AfterListing = [pauseAt](const std::wstring&) {
+            static long read = 0;
+            if (++read != pauseAt) return;
+            const std::wstring go = InTemp(L"varn-walk-go.txt");
+            Touch(InTemp(L"varn-walk-paused.txt"));
+            for (int waited = 0; waited < 120000 && GetFileAttributesW(go.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 20)
+                Sleep(20);
+            DeleteFileW(go.c_str());
+        };
     if (Has(faults, L"no-copy-start")) Varn::Windows::System().CreateProcessProc = RefusedByPolicy;
     if (Has(faults, L"no-worker"))
         MainUnit::WizardHooks().BeforeWorker = [] { throw Platform::EThread(L"Thread creation error: Not enough resources"); };

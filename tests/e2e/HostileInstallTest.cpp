@@ -180,9 +180,9 @@ TEST_F(EndToEnd, AnUncaughtErrorInASilentRunIsReportedOnTheConsole)
 // does, so an old copy there is none of its business.
 TEST_F(EndToEnd, ATempCopyThatCannotBeReplacedEndsTheRunWithAnError)
 {
-    InstallSpec spec;
-    spec.uninstallerFrom = SeamedExe();
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.uninstallerFrom = SeamedExe();
+    Installed installed = Install(options);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring copy = std::wstring(temp) + L"uninstaller_temp.exe";

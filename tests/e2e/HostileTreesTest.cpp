@@ -69,11 +69,11 @@ TEST_F(HostileTrees, EveryKindOfHostileEntryIsRemoved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveEverything();
-        InstallSpec spec;
+        InstallOptions options;
         if (c.longInstallFolder)
-            spec.installDir = DefaultInstallDir(Scope::ThisUser) + L"\\" + std::wstring(120, L'l') + L"\\" +
+            options.installDir = DefaultInstallDir(Scope::ThisUser) + L"\\" + std::wstring(120, L'l') + L"\\" +
                               std::wstring(120, L'm') + L"\\Varn's Orbitune";
-        Installed installed = Install(spec);
+        Installed installed = Install(options);
         ASSERT_EQ(installed.installDir.size() > MAX_PATH, c.longInstallFolder);
         std::vector<std::wstring> files = WriteHostileEntries(installed.installDir, c.kind);
         const std::vector<std::wstring> data = WriteHostileEntries(installed.dataDir, c.kind);
@@ -190,12 +190,12 @@ TEST_F(HostileTrees, NoUsableTemporaryFolderStopsTheRunBeforeAnythingIsDeleted)
         {"a relative path", [](const Installed&) { return std::wstring(L"temp"); }, "it is not a full path"},
     };
     // Only a run without administrator rights puts its copy into %TEMP%.
-    InstallSpec spec;
-    spec.uninstallerFrom = SeamedExe();
+    InstallOptions options;
+    options.uninstallerFrom = SeamedExe();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveEverything();
-        Installed installed = Install(spec);
+        Installed installed = Install(options);
         const std::wstring temp = c.temp(installed);
         const std::wstring log = LogFile();
         RunResult run;
@@ -236,9 +236,9 @@ TEST_F(HostileTrees, AMissingTemporaryFolderDoesNotMatterWhenNoCopyIsNeeded)
 // accents and with emoji outside the BMP show as written.
 TEST_F(HostileTrees, NonAsciiNamesShowAsWrittenAtACommandPrompt)
 {
-    InstallSpec spec;
-    spec.installDir = DefaultInstallDir(Scope::ThisUser) + L"\\Orbitüne 日本\\Varn's Orbitune";
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.installDir = DefaultInstallDir(Scope::ThisUser) + L"\\Orbitüne 日本\\Varn's Orbitune";
+    Installed installed = Install(options);
     const std::vector<std::wstring> files = WriteHostileEntries(installed.installDir, Hostile::NonAscii);
     const std::wstring held[] = {installed.installDir + L"\\emoji 😀.dat",
                                  installed.installDir + L"\\🎵 Playlists 🎶\\🎸 rock.m3u"};

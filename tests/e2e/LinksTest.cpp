@@ -2,6 +2,7 @@
 // an install folder that is itself a link is judged by where it leads, a place that cannot be
 // named counts as protected, a temporary folder or a log reached through a link is not taken
 // for what it seems. Under Wine a link is a Unix link made from the Linux side.
+#include <thread>
 #include "E2ESupport.h"
 #include "Errors.h"
 #include "Strings.h"
@@ -42,9 +43,9 @@ using Links = EndToEnd;
 // delete whatever "Orbitune" is in that folder.
 TEST_F(Links, ADataFolderReachedThroughALinkIsKeptAndTheRestGoes)
 {
-    InstallSpec spec;
-    spec.withData = false;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.withData = false;
+    Installed installed = Install(options);
     const std::wstring other = Elsewhere(L"Someone Else's");
     WriteFile(other + L"\\Orbitune\\precious.txt", "keep me");
     const std::wstring vendor = Environment(L"APPDATA") + L"\\Varnel Software";
@@ -116,9 +117,9 @@ TEST_F(Links, AFolderWhosePlaceCannotBeNamedIsRefused)
     while (deep.size() < 300) deep += L"\\a folder of some length";
     WriteFile(deep + L"\\Orbitune.exe", "not the one");
     ASSERT_TRUE(MakeDirectoryLink(link, deep));
-    InstallSpec spec;
-    spec.withData = false;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.withData = false;
+    Installed installed = Install(options);
     ASSERT_EQ(RegSetKeyValueW(installed.hive, RecordKeyPath().c_str(), L"InstallLocation", REG_SZ, link.c_str(),
                               DWORD((link.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
@@ -138,9 +139,9 @@ TEST_F(Links, AFolderWhosePlaceCannotBeNamedIsRefused)
 // would be deleted with the folder.
 TEST_F(Links, ATemporaryFolderLinkedIntoTheInstallFolderIsInsideIt)
 {
-    InstallSpec spec;
-    spec.uninstallerFrom = SeamedExe();   // only a run without the rights uses %TEMP%
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.uninstallerFrom = SeamedExe();   // only a run without the rights uses %TEMP%
+    Installed installed = Install(options);
     CreateDirectoryW((installed.installDir + L"\\cache").c_str(), nullptr);
     const std::wstring temp = installed.neighbourDir + L" Temp";
     ASSERT_TRUE(MakeDirectoryLink(temp, installed.installDir + L"\\cache"));
@@ -178,4 +179,60 @@ TEST_F(Links, ALogThatIsALinkIsNotWritten)
     // Under Wine a delete of a link to a file deletes the file: the file goes first, then the link.
     DeleteFileW(other.c_str());
     Clear(log);
+}
+
+// Another program with the user's rights swaps a folder of the install folder for a link to a
+// folder of the user's own, after the removal read the install folder and before it reaches that
+// folder. The removal leaves the link as it is, touches nothing it leads to, and says the folder
+// was not deleted (exit 1, the record kept); the next run removes the link as a link and ends
+// with 0.
+TEST_F(Links, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
+{
+    Installed installed = Install({});
+    WriteFile(installed.installDir + L"\\updates\\2.4.2\\patch.bin", "patch");
+    const std::wstring precious = Elsewhere(L"Precious");
+    Clear(precious);
+    WriteFile(precious + L"\\letter.txt", "keep me");
+    WriteFile(precious + L"\\deep\\photo.jpg", "keep me too");
+    const std::wstring movedAway = Elsewhere(L"updates moved away");
+    Clear(movedAway);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring paused = std::wstring(temp) + L"varn-walk-paused.txt", go = std::wstring(temp) + L"varn-walk-go.txt";
+    DeleteFileW(paused.c_str());
+    DeleteFileW(go.c_str());
+
+    // The first folder the walk reads is the install folder itself.
+    SetEnvironmentVariableW(L"VARN_TEST_FAULTS", L"pause-listing=1");
+    RunResult run;
+    std::thread removal([&run] { run = RunFromCmd(Quoted(FaultsExe()) + L" --silent", 180000); });
+    const bool pausedThere = WaitUntil([&] { return PathExists(paused); }, 60000);
+    SetEnvironmentVariableW(L"VARN_TEST_FAULTS", nullptr);
+    const std::wstring swapped = installed.installDir + L"\\updates";
+    if (pausedThere) {
+        EXPECT_TRUE(MoveFileExW(swapped.c_str(), movedAway.c_str(), 0));
+        EXPECT_TRUE(MakeDirectoryLink(swapped, precious));
+    }
+    WriteFile(go, "");
+    removal.join();
+    ASSERT_TRUE(pausedThere);
+
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Uninstall type: silent", "<!> Could not delete " + QuotedUtf8(swapped),
+                                           "<!> The install record is kept", "<!> Error: an error occured"}));
+    EXPECT_EQ(ReadWholeFile(precious + L"\\letter.txt"), "keep me");
+    EXPECT_EQ(ReadWholeFile(precious + L"\\deep\\photo.jpg"), "keep me too");
+    EXPECT_EQ(ReadWholeFile(movedAway + L"\\2.4.2\\patch.bin"), "patch");
+    EXPECT_TRUE(RecordExists(installed.hive));
+
+    RunResult retry = RunUninstaller(L"--silent");
+    EXPECT_EQ(retry.exitCode, 0u) << retry.output;
+    EXPECT_EQ(Lines(retry.output), SilentSuccess);
+    EXPECT_FALSE(PathExists(installed.installDir));
+    EXPECT_FALSE(RecordExists(installed.hive));
+    EXPECT_EQ(ReadWholeFile(precious + L"\\letter.txt"), "keep me");
+    EXPECT_EQ(ReadWholeFile(precious + L"\\deep\\photo.jpg"), "keep me too");
+    Clear(precious);
+    Clear(movedAway);
+    DeleteFileW(paused.c_str());
 }

@@ -56,9 +56,9 @@ protected:
 // outcome with its exit code, in UTF-8, after what the file held already.
 TEST_F(LogFile, ALogTellsTheWholeRun)
 {
-    InstallSpec spec;
-    spec.installDir = DefaultInstallDir(Scope::ThisUser) + L"\\Orbitüne 日本 🎵\\Varn's Orbitune";
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.installDir = DefaultInstallDir(Scope::ThisUser) + L"\\Orbitüne 日本 🎵\\Varn's Orbitune";
+    Installed installed = Install(options);
     WriteFile(LogPath, "an earlier line\r\n");
     RunResult run = RunUninstaller(L"--silent --log " + Quoted(LogPath));
     EXPECT_EQ(run.exitCode, 0u);
@@ -144,9 +144,9 @@ TEST_F(LogFile, TheTemporaryCopyAppendsToTheSameFile)
 TEST_F(LogFile, EveryWayOutWritesItsExitCode)
 {
     auto install = [](Scope scope) {
-        InstallSpec spec;
-        spec.scope = scope;
-        return Install(spec);
+        InstallOptions options;
+        options.scope = scope;
+        return Install(options);
     };
     struct Case {
         const char* what;

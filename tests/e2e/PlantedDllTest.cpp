@@ -186,9 +186,9 @@ TEST(ProgramImports, AreOnlyLibrariesThatNothingBesideTheProgramCanReplace)
 TEST_P(PlantedDlls, AreNeverLoadedAndTheRemovalWorks)
 {
     const RemovalRun& run = GetParam();
-    InstallSpec spec;
-    spec.scope = run.scope;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.scope = run.scope;
+    Installed installed = Install(options);
     PlantedLibraries planted({installed.installDir + L"\\", TempFolder()});
     std::optional<NativeFirstOrder> order;
     if (run.nativeFirst) order.emplace();

@@ -147,9 +147,9 @@ TEST_F(EndToEnd, AReadOnlyUninstallerRunsTwiceFromItsInstallFolder)
         SCOPED_TRACE(run);
         RemoveEverything();
         // A standard user's run: its copy goes into %TEMP%, where an earlier one may be left.
-        InstallSpec spec;
-        spec.uninstallerFrom = SeamedExe();
-        Installed installed = Install(spec);
+        InstallOptions options;
+        options.uninstallerFrom = SeamedExe();
+        Installed installed = Install(options);
         ASSERT_TRUE(SetFileAttributesW(installed.uninstallerPath.c_str(), FILE_ATTRIBUTE_READONLY));
         if (run == 2) {
             WriteFile(UserTempCopy(), "left read-only by an earlier run");

@@ -22,10 +22,10 @@ void ExpectRegistration(const Installed& installed, bool present)
 
 Installed InstallRegistered(Scope scope)
 {
-    InstallSpec spec;
-    spec.scope = scope;
-    spec.withRegistration = true;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.scope = scope;
+    options.withRegistration = true;
+    Installed installed = Install(options);
     ExpectRegistration(installed, true);
     return installed;
 }
@@ -120,9 +120,9 @@ TEST_F(EndToEnd, TheRegistrationOfAProgramElsewhereStaysWithItsShortcut)
 
 TEST_F(EndToEnd, AShortcutIntoARefusedFolderStaysWithTheFolder)
 {
-    InstallSpec spec;
-    spec.withRegistration = true;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.withRegistration = true;
+    Installed installed = Install(options);
     // Without the application's own files the folder is not the application's: nothing in it
     // goes, and nothing that leads into it.
     ASSERT_TRUE(DeleteFileW(LongName(installed.exePath).c_str()));

@@ -68,9 +68,9 @@ TEST_F(EndToEnd, RunFromTheInstallFolderEndsWithTheCopysOutcomeAndTheCopyDeletes
 
 TEST_F(EndToEnd, ACopyThatEndsWithoutItsOutcomeEndsTheFirstRunWith1)
 {
-    InstallSpec spec;
-    spec.uninstallerFrom = FaultsExe();
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.uninstallerFrom = FaultsExe();
+    Installed installed = Install(options);
     ScopedEnvironment faults(L"VARN_TEST_FAULTS", L"stop-walk=1");
     DeleteFileW(WalkStoppedMark().c_str());
     RunResult run;
@@ -95,9 +95,9 @@ TEST_F(EndToEnd, ACopyThatEndsWithoutItsOutcomeEndsTheFirstRunWith1)
 // could replace it, and it carries no mark of a download that would make Windows ask first.
 TEST_F(EndToEnd, AnElevatedRunsCopyLiesInAFreshFolderOnlyAdministratorsCanWrite)
 {
-    InstallSpec spec;
-    spec.uninstallerFrom = FaultsExe();
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.uninstallerFrom = FaultsExe();
+    Installed installed = Install(options);
     // As a browser marks a downloaded program (where the file system keeps streams).
     const std::wstring zone = installed.uninstallerPath + L":Zone.Identifier";
     bool marked = false;
@@ -131,9 +131,9 @@ TEST_F(EndToEnd, AnElevatedRunsCopyLiesInAFreshFolderOnlyAdministratorsCanWrite)
 
 TEST_F(EndToEnd, ACopyThatCannotStartRemovesNothingAndEndsWith1)
 {
-    InstallSpec spec;
-    spec.uninstallerFrom = FaultsExe();
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.uninstallerFrom = FaultsExe();
+    Installed installed = Install(options);
     ScopedEnvironment faults(L"VARN_TEST_FAULTS", L"no-copy-start");
     RunResult run = RunUninstaller(L"--silent", installed.uninstallerPath);
     EXPECT_EQ(run.exitCode, 1u);
@@ -189,9 +189,9 @@ protected:
 
 TEST_F(SeamedSelfRemoval, HelpFromTheInstallFolderIsAnsweredByTheCopyWhichGoes)
 {
-    InstallSpec spec;
-    spec.uninstallerFrom = SeamedExe();
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.uninstallerFrom = SeamedExe();
+    Installed installed = Install(options);
     // From a prompt: the copy's help reaches the prompt's console.
     RunResult console = RunUninstaller(L"--help", installed.uninstallerPath);
     EXPECT_EQ(console.exitCode, 0u);

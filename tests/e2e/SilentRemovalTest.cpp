@@ -29,9 +29,9 @@ TEST_F(EndToEnd, PerUserSilentRemoval)
 
 TEST_F(EndToEnd, AllUsersSilentRemoval)
 {
-    InstallSpec spec;
-    spec.scope = Scope::AllUsers;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.scope = Scope::AllUsers;
+    Installed installed = Install(options);
     RunResult run = RunUninstaller(L"--silent");
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(Lines(run.output), SilentSuccess);
@@ -41,7 +41,7 @@ TEST_F(EndToEnd, AllUsersSilentRemoval)
 
 TEST_F(EndToEnd, CurrentUserRecordWinsOverTheMachineOne)
 {
-    InstallSpec machineSpec;
+    InstallOptions machineSpec;
     machineSpec.scope = Scope::AllUsers;
     machineSpec.withData = false;
     Installed machine = Install(machineSpec);
@@ -77,9 +77,9 @@ TEST_F(EndToEnd, KeepAppDataLeavesTheDataFolder)
 // run says so and cannot end with success.
 TEST_F(EndToEnd, RecordWithoutInstallLocationRemovesWhatItKnowsAndSaysWhatItCannot)
 {
-    InstallSpec spec;
-    spec.writeInstallLocation = false;
-    Installed installed = Install(spec);
+    InstallOptions options;
+    options.writeInstallLocation = false;
+    Installed installed = Install(options);
     RunResult run = RunUninstaller(L"--silent");
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(Lines(run.output), (LineList{"", "(!) Uninstall type: silent",

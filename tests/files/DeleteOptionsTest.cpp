@@ -19,6 +19,8 @@ using Platform::ToUtf8;
 using TreeDelete::BeforeEntry;
 using TreeDelete::FirstLeftover;
 using TreeDelete::Hold;
+using TreeDelete::List;
+using TreeDelete::Listing;
 
 namespace {
 
@@ -69,21 +71,6 @@ std::wstring PathOfLength(std::wstring folder, size_t length)
 {
     while (length - folder.size() > 150) folder += L"\\" + std::wstring(99, L'n');
     return folder + L"\\" + std::wstring(length - folder.size() - 1, L'm');
-}
-
-// Every entry below folder with its attributes, links not entered.
-using Listing = std::vector<std::pair<std::wstring, DWORD>>;
-void List(const std::wstring& folder, Listing& out)
-{
-    WIN32_FIND_DATAW data;
-    Platform::FindHandle find(FindFirstFileW((Fixture::LongName(folder) + L"\\*").c_str(), &data));
-    for (bool have = find.Valid(); have; have = FindNextFileW(find.Get(), &data)) {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        out.emplace_back(folder + L"\\" + name, data.dwFileAttributes);
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            List(folder + L"\\" + name, out);
-    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Path expansion against Wine's real environment and registry: environment tokens, "shell:"
-// names (both copies of them), folders by kind, file-name cleaning.
+// names (through the helper library's names and the kit's), folders by kind, file-name cleaning.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include "Errors.h"
@@ -8,6 +8,9 @@
 #include "Strings.h"
 #include "Quen.Files.h"
 #include "Varn.Files.h"
+#include "TestSupport.h"
+
+using TestSupport::EnvironmentValue;
 
 using Varn::Files::GetCommonFolderPath;
 using Varn::Files::GetUserFolderPath;
@@ -17,13 +20,6 @@ using Varn::Files::ToValidFileName;
 using Platform::ToUtf8;
 
 namespace {
-
-std::wstring Env(const wchar_t* name)
-{
-    wchar_t buffer[4096];
-    DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
-    return (n && n < 4096) ? std::wstring(buffer, n) : std::wstring();
-}
 
 std::wstring RegString(HKEY root, const wchar_t* key, const wchar_t* value)
 {
@@ -46,8 +42,8 @@ const wchar_t* const ShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersi
 
 } // namespace
 
-// The helper library and the kit each carry a copy of the expansion; both must answer the same
-// table.
+// The helper library and the kit each publish the expansion under their own names; callers of
+// either must get the same answer, so one table runs against both.
 struct ExpansionCopy {
     const char* Name;
     std::wstring (*Tokens)(const std::wstring&);
@@ -73,7 +69,7 @@ TEST_P(BothExpansionCopies, EnvironmentTokensFollowTheCandidateRules)
     SetEnvironmentVariableW(L"VARN_SELF", L"%VARN_A%");
     SetEnvironmentVariableW(L"VARN_EMPTY", L"");   // set, but empty: left in place
     SetEnvironmentVariableW(L"VARN_LONG", std::wstring(1000, L'x').c_str());
-    const std::wstring temp = Env(L"TEMP");
+    const std::wstring temp = EnvironmentValue(L"TEMP");
     ASSERT_FALSE(temp.empty());
     struct Case { std::wstring in, out; } cases[] = {
         {L"%TEMP%\\%TEMP%", temp + L"\\" + temp},            // each candidate takes the first unexpanded one
@@ -125,12 +121,12 @@ TEST_P(BothExpansionCopies, ShellNamesReplaceTheLowerCaseTriggerWithAnyCaseName)
     SetEnvironmentVariableW(L"VARN_SUB", L"Sub");
     EXPECT_EQ(copy.Path(L"shell:Desktop\\%VARN_SUB%"), desktop + L"\\Sub");
     EXPECT_EQ(copy.Shell(L"shell:desktop\\%VARN_SUB%"), desktop + L"\\%VARN_SUB%");
-    EXPECT_EQ(copy.Path(L"%APPDATA%\\Varnel Software\\Orbitune"), Env(L"APPDATA") + L"\\Varnel Software\\Orbitune");
+    EXPECT_EQ(copy.Path(L"%APPDATA%\\Varnel Software\\Orbitune"), EnvironmentValue(L"APPDATA") + L"\\Varnel Software\\Orbitune");
 }
 
 TEST(FolderPaths, MatchTheShellsOwnAnswer)
 {
-    EXPECT_EQ(GetUserFolderPath(TUserFolderKind::Profile), Env(L"USERPROFILE"));
+    EXPECT_EQ(GetUserFolderPath(TUserFolderKind::Profile), EnvironmentValue(L"USERPROFILE"));
     struct UserCase { TUserFolderKind kind; int csidl; } users[] = {
         {TUserFolderKind::Desktop, CSIDL_DESKTOPDIRECTORY}, {TUserFolderKind::Programs, CSIDL_PROGRAMS},
         {TUserFolderKind::AppData, CSIDL_APPDATA},          {TUserFolderKind::LocalAppData, CSIDL_LOCAL_APPDATA},
@@ -197,7 +193,7 @@ TEST_F(FolderFallbackTest, UserShellFoldersFirstThenShellFoldersThenNothingAndNo
     EXPECT_EQ(GetUserFolderPath(TUserFolderKind::Objects3D), L"C:\\fallback\\3D");
 
     Set(UserShellFolders, Name, REG_EXPAND_SZ, L"%USERPROFILE%\\3D Objects");   // read unexpanded, expanded here
-    EXPECT_EQ(GetUserFolderPath(TUserFolderKind::Objects3D), Env(L"USERPROFILE") + L"\\3D Objects");
+    EXPECT_EQ(GetUserFolderPath(TUserFolderKind::Objects3D), EnvironmentValue(L"USERPROFILE") + L"\\3D Objects");
 
     RegDeleteKeyValueW(HKEY_CURRENT_USER, UserShellFolders, Name);
     RegDeleteKeyValueW(HKEY_CURRENT_USER, ShellFolders, Name);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #include "Errors.h"
 #include "Handles.h"
 #include "OrbituneFixture.h"
@@ -29,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        Varn::Files::DeleteHooks().BeforeEntry = nullptr;
+        Varn::Files::DeleteHooks() = {};
         Clean();
     }
     void Clean()
@@ -55,17 +57,32 @@ inline Platform::FileHandle Hold(const std::wstring& path)
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// The walk's hook, set for the life of the object.
-class BeforeEntry {
+// One of the walk's hooks, set for the life of the object.
+template <std::function<void(const std::wstring&)> Varn::Files::TDeleteHooks::*Hook>
+class ScopedHook {
 public:
-    explicit BeforeEntry(std::function<void(const std::wstring&)> hook)
-    {
-        Varn::Files::DeleteHooks().BeforeEntry = std::move(hook);
-    }
-    ~BeforeEntry() { Varn::Files::DeleteHooks().BeforeEntry = nullptr; }
-    BeforeEntry(const BeforeEntry&) = delete;
-    BeforeEntry& operator=(const BeforeEntry&) = delete;
+    explicit ScopedHook(std::function<void(const std::wstring&)> hook) { Varn::Files::DeleteHooks().*Hook = std::move(hook); }
+    ~ScopedHook() { Varn::Files::DeleteHooks().*Hook = nullptr; }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
 };
+using BeforeEntry = ScopedHook<&Varn::Files::TDeleteHooks::BeforeEntry>;
+using AfterListing = ScopedHook<&Varn::Files::TDeleteHooks::AfterListing>;
+
+// Every entry below folder with its attributes, links not entered.
+using Listing = std::vector<std::pair<std::wstring, DWORD>>;
+inline void List(const std::wstring& folder, Listing& out)
+{
+    WIN32_FIND_DATAW data;
+    Platform::FindHandle find(FindFirstFileW((Fixture::LongName(folder) + L"\\*").c_str(), &data));
+    for (bool have = find.Valid(); have; have = FindNextFileW(find.Get(), &data)) {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        out.emplace_back(folder + L"\\" + name, data.dwFileAttributes);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            List(folder + L"\\" + name, out);
+    }
+}
 
 inline std::string FirstLeftover(const Varn::Files::TDeleteResult& result)
 {

@@ -2,9 +2,10 @@
 // out, and the cross-fade of a theme change, which repaints each step without dispatching a
 // message (a dispatched message could free the form inside its own update).
 #include <gtest/gtest.h>
-#include <atomic>
-#include <thread>
+#include <algorithm>
+#include <optional>
 #include "Application.h"
+#include "ClientAnimations.h"
 #include "FormsSupport.h"
 #include "Quen.Forms.h"
 #include "TestEnvironment.h"
@@ -15,59 +16,63 @@ using FormsTest::PumpIdle;
 using FormsTest::PumpUntil;
 using FormsTest::UseTheme;
 using Quen::ThemeManager::QNThemeType;
+using TestSupport::TClientAnimations;
 
 namespace {
 
-// Windows' client-area animation setting for the test, given back afterwards.
-class TAnimations {
-public:
-    explicit TAnimations(bool on)
-    {
-        SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &FSaved, 0);
-        SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(on)), 0);
-    }
-    TAnimations(const TAnimations&) = delete;
-    TAnimations& operator=(const TAnimations&) = delete;
-    ~TAnimations() { SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(FSaved)), 0); }
+// The program's pointer to user32's SetLayeredWindowAttributes, through which every call of the
+// program goes: its import entry, or the slot of the delay-load library that the call resolves on
+// first use.
+extern "C" void* __imp_SetLayeredWindowAttributes;
 
-private:
-    BOOL FSaved = TRUE;
-};
-
-// Watches a layered window's alpha from another thread while the UI thread is busy fading it.
-class TAlphaWatch {
+// Records every alpha this program gives a layered window, in order and with its time, on the
+// thread that gives it: while it lives, the program's pointer to SetLayeredWindowAttributes leads
+// to it. A watch from another thread would see only what it happens to look at.
+class TAlphaRecorder {
 public:
-    explicit TAlphaWatch(HWND window) : FWindow(window)
+    explicit TAlphaRecorder(HWND window) : FWindow(window)
     {
-        FThread = std::thread([this] {
-            const ULONGLONG start = GetTickCount64();
-            while (!FStop) {
-                BYTE alpha = 0;
-                DWORD flags = 0;
-                if (GetLayeredWindowAttributes(FWindow, nullptr, &alpha, &flags) &&
-                    (Values.empty() || Values.back() != alpha)) {
-                    Values.push_back(alpha);
-                    Times.push_back(GetTickCount64() - start);
-                }
-                Sleep(1);
-            }
-        });
+        DWORD old = 0;
+        VirtualProtect(&__imp_SetLayeredWindowAttributes, sizeof(void*), PAGE_READWRITE, &old);
+        FSaved = __imp_SetLayeredWindowAttributes;
+        Current() = this;
+        __imp_SetLayeredWindowAttributes = reinterpret_cast<void*>(&Record);
     }
-    TAlphaWatch(const TAlphaWatch&) = delete;
-    TAlphaWatch& operator=(const TAlphaWatch&) = delete;
-    ~TAlphaWatch() { Stop(); }
-    void Stop()
+    TAlphaRecorder(const TAlphaRecorder&) = delete;
+    TAlphaRecorder& operator=(const TAlphaRecorder&) = delete;
+    ~TAlphaRecorder()
     {
-        FStop = true;
-        if (FThread.joinable()) FThread.join();
+        __imp_SetLayeredWindowAttributes = FSaved;
+        Current() = nullptr;
     }
     std::vector<int> Values;
     std::vector<ULONGLONG> Times;
 
 private:
+    using TSetLayered = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+    static TAlphaRecorder*& Current()
+    {
+        static TAlphaRecorder* current = nullptr;
+        return current;
+    }
+    // The function itself: a slot not resolved yet holds the delay-load stub, which would write
+    // the function over the recorder when called.
+    static TSetLayered Real()
+    {
+        static const auto real = reinterpret_cast<TSetLayered>(
+            reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"user32.dll"), "SetLayeredWindowAttributes")));
+        return real;
+    }
+    static BOOL WINAPI Record(HWND window, COLORREF key, BYTE alpha, DWORD flags)
+    {
+        if (TAlphaRecorder* r = Current(); r && window == r->FWindow && (flags & LWA_ALPHA)) {
+            r->Values.push_back(alpha);
+            r->Times.push_back(GetTickCount64());
+        }
+        return Real()(window, key, alpha, flags);
+    }
     HWND FWindow;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
+    void* FSaved = nullptr;
 };
 
 // A kit form that records the colour of every paint and whether a posted message arrived.
@@ -120,50 +125,58 @@ struct ThemeScope {
 
 TEST(KitFormFade, TheShadeFadesInOverATenthAndOutOverThreeTenthsOfASecond)
 {
-    TAnimations animations(true);
+    TClientAnimations animations(true);
     TOwnedPtr<TFadeForm> form = ShownForm();
     TForm* shade = form->Smoke();
     shade->HandleNeeded();
 
-    TAlphaWatch in(shade->Handle());
+    // In: from low up to 150 through values between, within the fade's ten steps (a slower
+    // fade would take more), each new.
+    std::optional<TAlphaRecorder> in(std::in_place, shade->Handle());
     ULONGLONG start = GetTickCount64();
     form->SetSmokeEffect(true);
     const ULONGLONG fadeIn = GetTickCount64() - start;
-    Sleep(5);
-    in.Stop();
-    // The watch may first see the shade's resting value; the fade itself starts low.
-    auto low = std::find_if(in.Values.begin(), in.Values.end(), [](int v) { return v < 50; });
-    ASSERT_NE(low, in.Values.end());
-    EXPECT_GE(in.Values.end() - low, 3);
-    EXPECT_EQ(in.Values.back(), 150);
-    EXPECT_TRUE(std::is_sorted(low, in.Values.end()));
+    const std::vector<int> inValues = in->Values;
+    in.reset();
+    ASSERT_GE(inValues.size(), 3u);
+    EXPECT_LT(inValues.front(), 50);
+    EXPECT_EQ(inValues.back(), 150);
+    EXPECT_TRUE(std::is_sorted(inValues.begin(), inValues.end()));
+    EXPECT_LE(inValues.size(), 11u);
     EXPECT_GE(fadeIn, 80u);
-    EXPECT_LT(fadeIn, 400u);
     EXPECT_TRUE(IsWindowVisible(shade->Handle()));
 
-    TAlphaWatch out(shade->Handle());
+    // Out: down to nothing before it hides, within thirty steps.
+    std::optional<TAlphaRecorder> out(std::in_place, shade->Handle());
     start = GetTickCount64();
     form->SetSmokeEffect(false);
     const ULONGLONG fadeOut = GetTickCount64() - start;
-    Sleep(5);
-    out.Stop();
-    ASSERT_GE(out.Values.size(), 3u);
-    EXPECT_EQ(out.Values.front(), 150);
-    EXPECT_TRUE(std::is_sorted(out.Values.rbegin(), out.Values.rend()));
-    EXPECT_EQ(out.Values.back(), 0);   // down to nothing before it hides
+    const std::vector<int> outValues = out->Values;
+    out.reset();
+    ASSERT_GE(outValues.size(), 3u);
+    EXPECT_LT(outValues.front(), 150);
+    EXPECT_TRUE(std::is_sorted(outValues.rbegin(), outValues.rend()));
+    EXPECT_EQ(outValues.back(), 0);
+    EXPECT_LE(outValues.size(), 30u);
     EXPECT_GE(fadeOut, 250u);
-    EXPECT_LT(fadeOut, 800u);
     EXPECT_FALSE(IsWindowVisible(shade->Handle()));
 }
 
 TEST(KitFormFade, WithAnimationsOffTheShadeJumpsToItsEnd)
 {
-    TAnimations animations(false);
+    TClientAnimations animations(false);
     TOwnedPtr<TFadeForm> form = ShownForm();
     TForm* shade = form->Smoke();
-    const ULONGLONG start = GetTickCount64();
-    form->SetSmokeEffect(true);
-    EXPECT_LT(GetTickCount64() - start, 60u);
+    shade->HandleNeeded();
+    {
+        // No value between: from its start straight to 150.
+        TAlphaRecorder jump(shade->Handle());
+        form->SetSmokeEffect(true);
+        ASSERT_FALSE(jump.Values.empty());
+        EXPECT_EQ(jump.Values.back(), 150);
+        EXPECT_TRUE(std::all_of(jump.Values.begin(), jump.Values.end() - 1, [](int v) { return v == 0; }))
+            << jump.Values.size() << " values";
+    }
     BYTE alpha = 0;
     ASSERT_TRUE(GetLayeredWindowAttributes(shade->Handle(), nullptr, &alpha, nullptr));
     EXPECT_EQ(alpha, 150);
@@ -173,7 +186,7 @@ TEST(KitFormFade, WithAnimationsOffTheShadeJumpsToItsEnd)
 
 TEST(KitFormFade, TheCrossFadePaintsItsStepsWithoutDispatchingAMessage)
 {
-    TAnimations animations(true);
+    TClientAnimations animations(true);
     ThemeScope restore;
     TOwnedPtr<TFadeForm> form = ShownForm();
     auto* part = new TKitCounter(form.get());
@@ -205,13 +218,13 @@ TEST(KitFormFade, TheCrossFadePaintsItsStepsWithoutDispatchingAMessage)
 TEST(KitFormFade, AHiddenFormOrAnAnimationOffChangesAtOnce)
 {
     ThemeScope restore;
-    TAnimations animations(true);
+    TClientAnimations animations(true);
     TOwnedPtr<TFadeForm> hidden(NewForm<TFadeForm>(nullptr));
+    auto* part = new TKitCounter(hidden.get());
     hidden->SetAllowThemeChangeAnimation(true);
     hidden->HandleNeeded();
-    const ULONGLONG start = GetTickCount64();
     UseTheme(true);
-    EXPECT_LT(GetTickCount64() - start, 80u);
     EXPECT_EQ(hidden->Color(), TColor(0x202020));
     EXPECT_TRUE(hidden->Painted.empty());
+    EXPECT_EQ(part->Updates, 1) << "one update, no steps";
 }

@@ -26,7 +26,7 @@ void Shot(TForm& form, const std::wstring& name)
     GetWindowRect(form.Handle(), &r);
     // A margin of the root window around it shows where the window ends.
     InflateRect(&r, 12, 12);
-    FormsTest::SavePng(FormsTest::CaptureScreen(r), OutDir + L"\\" + name + L".png");
+    TestSupport::SavePng(*TestSupport::CaptureScreen(r), OutDir + L"\\" + name + L".png");
 }
 
 POINT ScreenCentre(TForm& form, const RECT& clientRect)

@@ -5,17 +5,6 @@
 
 namespace FormsTest {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const ULONGLONG start = GetTickCount64();
-    while (!done()) {
-        if (GetTickCount64() - start > ULONGLONG(timeoutMs)) return false;
-        Platform::Application().ProcessMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-    return true;
-}
-
 void PumpIdle(int timeoutMs)
 {
     const ULONGLONG start = GetTickCount64();
@@ -89,38 +78,15 @@ TCapture CaptureScreen(const RECT& area)
     c.Width = area.right - area.left;
     c.Height = area.bottom - area.top;
     if (c.Width <= 0 || c.Height <= 0) return c;
-    HDC screen = GetDC(nullptr);
-    Platform::TBitmap bitmap(c.Width, c.Height, Platform::TPixelFormat::pf32bit);
-    BitBlt(bitmap.Canvas().Handle(), 0, 0, c.Width, c.Height, screen, area.left, area.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    GdiFlush();
+    const std::unique_ptr<Platform::TBitmap> bitmap = TestSupport::CaptureScreen(area);
     c.Pixels.resize(size_t(c.Width) * size_t(c.Height));
     for (int y = 0; y < c.Height; ++y) {
-        const uint8_t* row = bitmap.ScanLine(y);
+        const uint8_t* row = bitmap->ScanLine(y);
         for (int x = 0; x < c.Width; ++x)
             c.Pixels[size_t(y) * size_t(c.Width) + size_t(x)] =
                 (uint32_t(row[x * 4 + 2]) << 16) | (uint32_t(row[x * 4 + 1]) << 8) | row[x * 4];
     }
     return c;
-}
-
-bool SavePng(const TCapture& capture, const std::wstring& path)
-{
-    Platform::TGdiPlus::Ensure();
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
-    std::vector<uint8_t> buffer(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return false;
-    const CLSID* png = nullptr;
-    for (UINT i = 0; i < count; ++i)
-        if (std::wstring(encoders[i].MimeType) == L"image/png") png = &encoders[i].Clsid;
-    if (!png) return false;
-    std::vector<uint32_t> argb(capture.Pixels);
-    for (uint32_t& p : argb) p |= 0xFF000000u;
-    Gdiplus::Bitmap image(capture.Width, capture.Height, capture.Width * 4, PixelFormat32bppARGB,
-                          reinterpret_cast<BYTE*>(argb.data()));
-    return image.Save(path.c_str(), png, nullptr) == Gdiplus::Ok;
 }
 
 } // namespace FormsTest

@@ -1,4 +1,4 @@
-// Shared pieces of the kit form tests: the message pump, a recorder of the DWM calls a window
+// Shared pieces of the kit form tests: a recorder of the DWM calls a window
 // makes (under Wine they change nothing, so only the record shows them), and screen captures.
 #pragma once
 #include <functional>
@@ -6,11 +6,11 @@
 #include <vector>
 #include <windows.h>
 #include "Dwm.h"
+#include "TestSupport.h"
 
 namespace FormsTest {
 
-// Runs the message loop until done() or the timeout (milliseconds); false on timeout.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+using TestSupport::PumpUntil;
 // Runs the loop until no message is waiting (paints included), at most timeoutMs.
 void PumpIdle(int timeoutMs = 2000);
 
@@ -49,7 +49,5 @@ struct TCapture {
     COLORREF At(int x, int y) const;   // as a COLORREF (0x00BBGGRR)
 };
 TCapture CaptureScreen(const RECT& area);
-// Writes a capture as a PNG file.
-bool SavePng(const TCapture& capture, const std::wstring& path);
 
 } // namespace FormsTest

@@ -9,17 +9,6 @@ std::vector<std::wstring>& HookMessages()
     return messages;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (int(GetTickCount() - start) > timeoutMs) return false;
-        Platform::Application().ProcessMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-    return true;
-}
-
 namespace {
 class ApplicationEnvironment : public ::testing::Environment {
 public:

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 #include "Application.h"
+#include "TestSupport.h"
 
 namespace FrameworkTest {
 
 // Messages that reached the application's hook since the last Clear.
 std::vector<std::wstring>& HookMessages();
-// Runs the message loop until done() or the timeout (milliseconds); false on timeout.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+using TestSupport::PumpUntil;
 
 } // namespace FrameworkTest

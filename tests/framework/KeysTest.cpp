@@ -132,7 +132,7 @@ TEST(Keys, EnterAndEscGoToTheFocusedControlOrTheFirstControlOfTheFormThatTakesTh
         PostMessageW(field->Handle(), WM_KEYDOWN, VK_F2, 1);
         const std::wstring marker = L"Field key 113";
         ASSERT_TRUE(PumpUntil([&] { return std::find(log.begin(), log.end(), marker) != log.end(); }));
-        PumpUntil([] { return false; }, 50);
+        Application().ProcessMessages();   // until the queue is empty, what the keys posted included
         log.erase(std::find(log.begin(), log.end(), marker));
         EXPECT_EQ(log, c.expected);
     }
@@ -153,7 +153,7 @@ TEST(Keys, TheFrameworksButtonKeepsEnterForItselfAndClicksOncePerPress)
     PostMessageW(button->Handle(), WM_KEYUP, VK_RETURN, LPARAM(0xC0000001));
     PostMessageW(button->Handle(), WM_KEYDOWN, VK_SPACE, 1);
     ASSERT_TRUE(PumpUntil([&] { return clicks == 2; }));
-    PumpUntil([] { return false; }, 50);
+    Application().ProcessMessages();   // until the queue is empty: every posted key has been handled
     EXPECT_EQ(clicks, 2);
     EXPECT_TRUE(log.empty());
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 #include <vector>
+#include "DesktopInput.h"
 #include "Errors.h"
 #include "OrbituneFixture.h"
 #include "TestDriver.h"
@@ -47,21 +48,12 @@ namespace {
 // control shows are the page's, not the pointer's.
 Driver::App ControlsPage()
 {
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    TestSupport::PointerAway();
     Driver::App app = Driver::App::Start(Gallery(), L"--no-animation --page controls");
     app.WaitWindow(L"Kit gallery");
     return app;
 }
 
-// Presses Tab until element has the keyboard focus; false when it never gets it.
-bool TabTo(const Driver::App& app, const Driver::Element& element)
-{
-    for (int presses = 0; presses < 40; ++presses) {
-        if (element.WaitState(STATE_SYSTEM_FOCUSED, true, 250)) return true;
-        app.Keys(VK_TAB);
-    }
-    return element.Has(STATE_SYSTEM_FOCUSED);
-}
 } // namespace
 
 TEST(KitGallery, AScreenReaderFindsEveryControlOfTheControlsPageAndReadsItsState)
@@ -231,12 +223,12 @@ TEST(KitGallery, AButtonTheCheckBoxAndTheListAnswerTheKeyboardAlone)
     // In tab order: the accent button (Enter), the toggle (Space), the mixed check box (Space and
     // Enter), the list (arrows).
     Driver::Element accent = app.Find(L"Accent buttons").Find(L"Normal", ROLE_SYSTEM_PUSHBUTTON);
-    ASSERT_TRUE(TabTo(app, accent)) << app.Tree();
+    ASSERT_TRUE(app.TabTo(accent)) << app.Tree();
     app.Keys(VK_RETURN);
     EXPECT_TRUE(last.WaitName(L"Clicks: 1, the last on Accent, Normal")) << last.Name();
 
     Driver::Element toggle = app.Find(L"Toggle buttons").Find(L"Normal", ROLE_SYSTEM_PUSHBUTTON);
-    ASSERT_TRUE(TabTo(app, toggle)) << app.Tree();
+    ASSERT_TRUE(app.TabTo(toggle)) << app.Tree();
     app.Keys(VK_SPACE);
     EXPECT_TRUE(toggle.WaitState(STATE_SYSTEM_CHECKED));
     EXPECT_TRUE(last.WaitName(L"Clicks: 2, the last on Toggle, Normal")) << last.Name();
@@ -246,7 +238,7 @@ TEST(KitGallery, AButtonTheCheckBoxAndTheListAnswerTheKeyboardAlone)
 
     // Mixed, then unchecked, then checked: one step per press.
     Driver::Element mixed = app.Find(L"Check boxes").Find(L"Mixed", ROLE_SYSTEM_CHECKBUTTON);
-    ASSERT_TRUE(TabTo(app, mixed)) << app.Tree();
+    ASSERT_TRUE(app.TabTo(mixed)) << app.Tree();
     app.Keys(VK_SPACE);
     EXPECT_TRUE(mixed.WaitName(L"Unchecked")) << mixed.Name();
     EXPECT_FALSE(mixed.Has(STATE_SYSTEM_MIXED));
@@ -255,7 +247,7 @@ TEST(KitGallery, AButtonTheCheckBoxAndTheListAnswerTheKeyboardAlone)
     EXPECT_TRUE(mixed.Has(STATE_SYSTEM_CHECKED));
 
     Driver::Element list = app.Find(L"Running programs", ROLE_SYSTEM_LIST);
-    ASSERT_TRUE(TabTo(app, list)) << app.Tree();
+    ASSERT_TRUE(app.TabTo(list)) << app.Tree();
     Driver::Element helper = list.Find(L"Orbitune Helper.exe", ROLE_SYSTEM_LISTITEM);
     Driver::Element updater = list.Find(L"Orbitune Updater.exe", ROLE_SYSTEM_LISTITEM);
     app.Keys(VK_DOWN);

@@ -165,20 +165,4 @@ bool RegisterIconFont()
     return registered;
 }
 
-bool SavePng(const TBitmap& bitmap, const std::wstring& path)
-{
-    TGdiPlus::Ensure();
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
-    std::vector<uint8_t> buffer(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i)
-        if (std::wstring(encoders[i].MimeType) == L"image/png") {
-            std::unique_ptr<Gdiplus::Bitmap> image = WrapBitmap(bitmap);
-            return image && image->Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
-        }
-    return false;
-}
-
 } // namespace GraphicsTest

@@ -1,6 +1,6 @@
 // Pixels for the graphics tests: plain surfaces to draw on, reading pixels back, where a drawing
 // left ink, PNG files made byte by byte (so each kind of PNG transparency can be fed to GDI+),
-// the program's icon font registered from this test program's resource, and saving a PNG.
+// and the program's icon font registered from this test program's resource.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -49,8 +49,5 @@ std::vector<uint8_t> MakePng(int width, int height, int colourType, const std::v
 // Registers resource font_segoe of this program ("Segoe Fluent Icons") for the process; false
 // when it cannot be registered.
 bool RegisterIconFont();
-
-// Writes the bitmap (its alpha honoured when premultiplied) as a PNG file.
-bool SavePng(const TBitmap& bitmap, const std::wstring& path);
 
 } // namespace GraphicsTest

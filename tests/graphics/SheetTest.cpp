@@ -8,6 +8,7 @@
 #include "Quen.ThemeManager.h"
 #include "Runtime.h"
 #include "Strings.h"
+#include "TestSupport.h"
 
 using namespace Quen::Graphics;
 using namespace GraphicsTest;
@@ -167,5 +168,5 @@ TEST(Sheet, DrawsEveryKindOfShapeTextIconPictureAndBlur)
     }
 
     const std::wstring path = Platform::ExtractFilePath(Platform::ExeName()) + L"graphics_sheet.png";
-    EXPECT_TRUE(SavePng(*sheet, path)) << Platform::ToUtf8(path);
+    EXPECT_TRUE(TestSupport::SavePng(*sheet, path)) << Platform::ToUtf8(path);
 }

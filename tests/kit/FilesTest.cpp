@@ -8,18 +8,14 @@
 #include "Quen.Files.h"
 #include "Quen.Registry.h"
 #include "Strings.h"
+#include "TestSupport.h"
+
+using TestSupport::EnvironmentValue;
 
 using namespace Quen::Files;
 using Platform::TRegistry;
 
 namespace {
-
-std::wstring Env(const wchar_t* name)
-{
-    wchar_t buffer[32768];
-    DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
-    return std::wstring(buffer, n);
-}
 
 std::wstring ReadFolder(HKEY root, const wchar_t* key, const wchar_t* name)
 {
@@ -34,16 +30,16 @@ const wchar_t* const ShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersi
 
 } // namespace
 
-// The kit's copy of the path expansion answers the same table as the helper library's: both
-// run in tests/files.
+// The kit's names of the path expansion answer the same table as the helper library's: one
+// table runs against both in tests/files.
 
 TEST(KitFolderLookup, RealFoldersOfThisUser)
 {
     std::vector<std::wstring> messages;
     Quen::Registry::RegistryMessageBox() = [&](const std::wstring& m) { messages.push_back(m); };
-    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Profile), Env(L"USERPROFILE"));
-    EXPECT_TRUE(Platform::SameText(GetUserFolderPath(TKitUserFolderKind::AppData), Env(L"APPDATA")));
-    EXPECT_TRUE(Platform::SameText(GetUserFolderPath(TKitUserFolderKind::LocalAppData), Env(L"LOCALAPPDATA")));
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Profile), EnvironmentValue(L"USERPROFILE"));
+    EXPECT_TRUE(Platform::SameText(GetUserFolderPath(TKitUserFolderKind::AppData), EnvironmentValue(L"APPDATA")));
+    EXPECT_TRUE(Platform::SameText(GetUserFolderPath(TKitUserFolderKind::LocalAppData), EnvironmentValue(L"LOCALAPPDATA")));
     EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Desktop), ReadFolder(HKEY_CURRENT_USER, ShellFolders, L"Desktop"));
     EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Downloads),
               ExpandPath(ReadFolder(HKEY_CURRENT_USER, UserShellFolders, L"{374DE290-123F-4565-9164-39C4925E467B}")));
@@ -97,7 +93,7 @@ protected:
 
 TEST_F(KitFolderScratch, OnlyUserShellFoldersIsRead)
 {
-    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Documents), Env(L"USERPROFILE") + L"\\Scratch Documents");
+    EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Documents), EnvironmentValue(L"USERPROFILE") + L"\\Scratch Documents");
     // Present in "Shell Folders" but missing from "User Shell Folders": the kit does not fall back.
     EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::NetHood), L"");
     EXPECT_EQ(GetUserFolderPath(TKitUserFolderKind::Desktop), L"");

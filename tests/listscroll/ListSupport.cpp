@@ -1,6 +1,7 @@
 #include "ListSupport.h"
 #include "Accessibility.h"
 #include "Application.h"
+#include "CountedWaits.h"
 #include "FrameworkSupport.h"
 #include "Quen.ThemeManager.h"
 
@@ -95,14 +96,21 @@ std::vector<TWinEvent>& Received()
     return events;
 }
 
+int& Markers()
+{
+    static int markers = 0;
+    return markers;
+}
+
 void CALLBACK Record(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
-    Received().push_back(TWinEvent{event, window, object, child});
+    if (window == TestSupport::WinEventMarkerWindow()) ++Markers();
+    else Received().push_back(TWinEvent{event, window, object, child});
 }
 
 } // namespace
 
-TEventLog::TEventLog(DWORD pid)
+TEventLog::TEventLog(DWORD pid) : FOwnProcess(!pid || pid == GetCurrentProcessId())
 {
     Received().clear();
     FHook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_SELECTIONWITHIN, nullptr, Record,
@@ -117,7 +125,11 @@ TEventLog::~TEventLog()
 
 std::vector<TWinEvent> TEventLog::Take()
 {
-    ControlsTest::Pump(30);
+    if (FOwnProcess) {
+        const int marker = Markers() + 1;
+        TestSupport::RaiseWinEventMarker(EVENT_OBJECT_SELECTIONWITHIN);
+        EXPECT_TRUE(TestSupport::PumpUntilCounted([&] { return Markers() >= marker; })) << "the marker never came";
+    }
     std::vector<TWinEvent> out;
     out.swap(Received());
     return out;

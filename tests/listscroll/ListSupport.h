@@ -80,12 +80,14 @@ public:
     TEventLog(const TEventLog&) = delete;
     TEventLog& operator=(const TEventLog&) = delete;
     ~TEventLog();
-    // What arrived since the last Take (the thread's messages are pumped first).
+    // What arrived since the last Take: of this process every event raised so far (the thread's
+    // messages are pumped until a marker raised after them has arrived), of another what came.
     std::vector<TWinEvent> Take();
     // Whether an event of that kind for the window and child arrives in time.
     bool WaitFor(DWORD event, HWND window, LONG child, int timeoutMs = 3000);
 
 private:
+    bool FOwnProcess;
     HWINEVENTHOOK FHook = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include "AnimationSupport.h"
 #include "Application.h"
+#include "CountedWaits.h"
+#include "FrameClock.h"
 #include "ListSupport.h"
 #include "Quen.Animation.Component.h"
 
@@ -290,13 +292,15 @@ TEST_F(ListWindows, TheWheelScrollsTheRightBarByItsStep)
     QNScrollbar& h = *list.HorzScrollBar();
     const int notch = WheelNotch(list);
     ASSERT_GT(notch, 0);
-    // Client-area animations are off in a fresh prefix: the glide jumps to its end.
+    // With the prefix's animations off the glide jumps to its end in its first frame; a notch the
+    // list does not take moves nothing in the frames after it.
+    AnimationTest::TAnimationSetting jump(false);
     Wheel(list, -WHEEL_DELTA);
     ASSERT_TRUE(PumpUntil([&] { return v.Value() == notch; })) << v.Value();
     Wheel(list, WHEEL_DELTA);
     ASSERT_TRUE(PumpUntil([&] { return v.Value() == 0; })) << v.Value();
     Wheel(list, WHEEL_DELTA);   // at the top already
-    Pump(30);
+    ASSERT_TRUE(TestSupport::PumpFrames(3));
     EXPECT_EQ(v.Value(), 0);
     Wheel(list, -2 * WHEEL_DELTA);   // two notches in one message
     ASSERT_TRUE(PumpUntil([&] { return v.Value() == 2 * notch; })) << v.Value();
@@ -305,11 +309,11 @@ TEST_F(ListWindows, TheWheelScrollsTheRightBarByItsStep)
     ASSERT_TRUE(PumpUntil([&] { return h.Value() == std::min<int64_t>(notch, h.Max()); })) << h.Value();
     // With Ctrl the wheel is not the list's (zoom is someone else's business).
     Wheel(list, -WHEEL_DELTA, MK_CONTROL);
-    Pump(30);
+    ASSERT_TRUE(TestSupport::PumpFrames(3));
     EXPECT_EQ(v.Value(), 2 * notch);
     list.SetHandleScrolling(false);
     Wheel(list, -WHEEL_DELTA);
-    Pump(30);
+    ASSERT_TRUE(TestSupport::PumpFrames(3));
     EXPECT_EQ(v.Value(), 2 * notch);
     // Without the glide the value moves at once.
     list.SetHandleScrolling(true);
@@ -411,7 +415,8 @@ TEST_F(ListWheelGlide, AGlideStepLetsNoOtherMessageIn)
     ASSERT_TRUE(PumpUntil([&] { return closed; }, 5000));
     EXPECT_EQ(wheelsInStep, 0);
     EXPECT_EQ(wheels, 2) << "the second notch came after the step";
-    Pump(50);   // nothing of the freed list may run any more
+    EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
+    ASSERT_TRUE(TestSupport::PumpFrames(5));   // nothing of the freed list may run any more
 }
 
 TEST_F(ListWindows, AListGoingAwayWithTheFocusAndTheMousePaintsNoMore)

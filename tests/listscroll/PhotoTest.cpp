@@ -4,6 +4,8 @@
 // ways, and scroll bars expanded and at rest, vertical and horizontal; listscroll_*_multi.png
 // with the focus moved by the keys through the multiple selection.
 #include <gtest/gtest.h>
+#include "AnimationSupport.h"
+#include "FrameClock.h"
 #include "ListSupport.h"
 #include "Quen.Layouts.h"
 #include "Quen.ScrollBar.h"
@@ -11,10 +13,11 @@
 #include "Runtime.h"
 #include "Strings.h"
 #include "TestDriver.h"
+#include "WindowPixels.h"
 
 using namespace Platform;
 using namespace ListTest;
-using ControlsTest::Pump;
+using ControlsTest::PumpUntil;
 using Quen::ScrollBar::QNScrollbar;
 using Quen::Types::QNOrientation;
 
@@ -39,8 +42,12 @@ QNScrollbar* Bar(TControl* parent, QNOrientation orientation, RECT bounds, int64
     return bar;
 }
 
+// Each photograph shows the states' own colours and places: with the prefix's animations off a
+// glide or a fade jumps to its end, and the screen is photographed once nothing moves on the frame
+// clock any more and it shows what the form drew (Wine hands that to the X server a little later).
 void Photograph(bool dark, const std::wstring& file, const std::wstring& multiFile)
 {
+    AnimationTest::TAnimationSetting jump(false);
     // Forced: the theme monitor would otherwise follow Windows' own setting back.
     auto& theme = Quen::ThemeManager::ThemeManager();
     theme.SetDarkThemeMode(dark ? Quen::ThemeManager::QNDarkSetting::ForceDark : Quen::ThemeManager::QNDarkSetting::ForceLight);
@@ -76,7 +83,6 @@ void Photograph(bool dark, const std::wstring& file, const std::wstring& multiFi
     Bar(page, QNOrientation::Horizontal, RECT{330, 200, 590, 212}, 50, true, 20);
     Bar(page, QNOrientation::Horizontal, RECT{330, 225, 590, 237}, 20, false);
     page->UpdateTheme(true);
-    Pump(30);
 
     for (int i : {0, 2, 3}) wide->SetItemSelected(i, true);
     wide->VertScrollBar()->SetValue(40);
@@ -85,7 +91,7 @@ void Photograph(bool dark, const std::wstring& file, const std::wstring& multiFi
     processes->SetFocus();   // no button held: the focus came from the keyboard
     const POINT hovered = ItemCentre(3);
     MouseMove(*processes, hovered.x, hovered.y);
-    Pump(50);
+    EXPECT_TRUE(PumpUntil([&] { return FrameClock().SubscriberCount() == 0 && TestSupport::ScreenShowsWindow(form->Handle()); }, 10000));
     EXPECT_EQ(processes->ItemIndexHover(), 3);
     Driver::Screenshot(form->Handle(), file);
     // The keys move the focus through the multiple selection: a frame shows the current item.
@@ -93,7 +99,7 @@ void Photograph(bool dark, const std::wstring& file, const std::wstring& multiFi
     wide->SetItemIndex(2);
     bool allow = true;
     wide->Key(allow, VK_DOWN, ssCtrl);
-    Pump(30);
+    EXPECT_TRUE(PumpUntil([&] { return FrameClock().SubscriberCount() == 0 && TestSupport::ScreenShowsWindow(form->Handle()); }, 10000));
     Driver::Screenshot(form->Handle(), multiFile);
     theme.SetDarkThemeMode(Quen::ThemeManager::QNDarkSetting::Auto);
     theme.SetDarkTheme(Quen::ThemeManager::GetAppsUseDarkTheme());

@@ -2,6 +2,7 @@
 // thumb drag, the keys "-" and "+", and what ends a press (the button going up, the capture going
 // elsewhere); what it paints.
 #include <gtest/gtest.h>
+#include "CountedWaits.h"
 #include "ListSupport.h"
 #include "Quen.ScrollBar.h"
 
@@ -54,15 +55,14 @@ TEST_F(ListWindows, TheBarRestsSlimAndExpandsUnderThePointer)
     thumb = bar.VisibleThumbRect();
     EXPECT_EQ(thumb.left, 3);
     EXPECT_EQ(thumb.right, 9);
-    // Client-area animations are off in a fresh prefix: the fade is at its end at once.
-    ASSERT_TRUE(PumpUntil([&] { return bar.TrackFade() == 255; })) << bar.TrackFade();
+    ASSERT_TRUE(PumpUntil([&] { return bar.TrackFade() == 255; }, 10000)) << bar.TrackFade();
     const auto& d = bar.DrawColors();
     EXPECT_EQ(BufferPixel(bar.FrontBuffer(), 6, Middle(bar.ThumbRect()).y), d.ForeGround()) << "the thumb";
     EXPECT_EQ(BufferPixel(bar.FrontBuffer(), 6, 200), d.BackGroundInterior()) << "the track, faded in";
     EXPECT_EQ(BufferPixel(bar.FrontBuffer(), 6, bar.Button2Rect().top + 5), d.ForeGround()) << "the arrow";
     bar.Perform(CM_MOUSELEAVE);
     EXPECT_TRUE(bar.Minimised());
-    ASSERT_TRUE(PumpUntil([&] { return bar.TrackFade() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return bar.TrackFade() == 0; }, 10000));
     EXPECT_EQ(BufferPixel(bar.FrontBuffer(), 6, 200), d.BackGround());
     EXPECT_EQ(BufferPixel(bar.FrontBuffer(), 6, bar.Button2Rect().top + 5), d.BackGround()) << "no arrows at rest";
     bar.SetPreferLeftSide(true);
@@ -76,26 +76,33 @@ TEST_F(ListWindows, AHeldArrowStepsAtOnceThenAfterHalfASecondThenQuickly)
 {
     TBarForm b = BarOnForm();
     QNScrollbar& bar = *b.Bar;
+    // Each step with the frames of the frame clock that came before it: the clock ticks every
+    // 10 ms at the most, so a wait of half a second takes some fifty, a repeat of 50 ms five.
     std::vector<ULONGLONG> times;
+    std::vector<int> framesAt;
+    TestSupport::TFrameCounter frames;
     int userChanges = 0;
-    bar.OnChangeValue = [&](TObject*) { times.push_back(GetTickCount64()); };
+    bar.OnChangeValue = [&](TObject*) {
+        times.push_back(GetTickCount64());
+        framesAt.push_back(frames.Frames());
+    };
     bar.OnChange = [&](TObject*) { ++userChanges; };
     const POINT down = Middle(bar.Button2Rect());
     MouseMove(bar, down.x, down.y);
     SendMessageW(bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(down.x, down.y));
     EXPECT_EQ(bar.Value(), 1) << "one step at once";
     EXPECT_TRUE(bar.Repeating());
-    ASSERT_TRUE(PumpUntil([&] { return bar.Value() >= 4; }, 3000)) << bar.Value();
+    ASSERT_TRUE(PumpUntil([&] { return bar.Value() >= 4; }, 10000)) << bar.Value();
     ASSERT_GE(times.size(), 4u);
     EXPECT_GE(times[1] - times[0], 450u) << "the repeat waits half a second";
-    EXPECT_LE(times[3] - times[2], 200u) << "then comes every 50 ms";
+    EXPECT_LT(framesAt[3] - framesAt[2], 25) << "then comes every 50 ms";
     EXPECT_EQ(userChanges, int(times.size()));
     // Another window takes the mouse: the repeat ends with the press.
     ReleaseCapture();
     EXPECT_FALSE(bar.Repeating());
     EXPECT_NE(bar.InteractionState(), QNControlState::Press);
     const int64_t stopped = bar.Value();
-    Pump(150);
+    ASSERT_TRUE(TestSupport::PumpPastTimer(600));   // past a first repeat's half second
     EXPECT_EQ(bar.Value(), stopped);
 
     // The start button steps down; the button going up ends the repeat too.
@@ -105,7 +112,7 @@ TEST_F(ListWindows, AHeldArrowStepsAtOnceThenAfterHalfASecondThenQuickly)
     EXPECT_EQ(bar.Value(), stopped - 1);
     SendMessageW(bar.Handle(), WM_LBUTTONUP, 0, At(up.x, up.y));
     EXPECT_FALSE(bar.Repeating());
-    Pump(600);
+    ASSERT_TRUE(TestSupport::PumpPastTimer(600));
     EXPECT_EQ(bar.Value(), stopped - 1);
 }
 

@@ -22,15 +22,6 @@ Element Item(const Element& list, int index)
     return {};
 }
 
-// The list with the keyboard focus, reached with Tab from wherever the focus starts.
-void TabInto(const App& app, const Element& target)
-{
-    for (int i = 0; i < 4 && !target.Has(STATE_SYSTEM_FOCUSED); ++i) {
-        app.Keys(VK_TAB);
-        target.WaitState(STATE_SYSTEM_FOCUSED, true, 1000);
-    }
-}
-
 std::vector<int> Selected(const Element& list)
 {
     std::vector<int> out;
@@ -47,8 +38,7 @@ TEST_F(ListWindows, KeyboardAloneReachesAndOperatesTheList)
     app.WaitWindow(L"List target");
     Element list = app.Find(L"Processes", ROLE_SYSTEM_LIST);
     Element zoom = app.Find(L"Zoom", ROLE_SYSTEM_SCROLLBAR);
-    TabInto(app, list);
-    ASSERT_TRUE(list.Has(STATE_SYSTEM_FOCUSED)) << app.Tree();
+    ASSERT_TRUE(app.TabTo(list, 4)) << app.Tree();
     EXPECT_EQ(Item(list, 0).Name(), L"Process 0");
     EXPECT_EQ(Item(list, 0).Role(), ROLE_SYSTEM_LISTITEM);
 
@@ -88,8 +78,7 @@ TEST_F(ListWindows, ShiftCtrlAndSpaceBuildAMultipleSelectionFromTheKeyboard)
     App app = App::Start(TargetExe(), L"--multi");
     app.WaitWindow(L"List target");
     Element list = app.Find(L"Processes", ROLE_SYSTEM_LIST);
-    TabInto(app, list);
-    ASSERT_TRUE(list.Has(STATE_SYSTEM_FOCUSED)) << app.Tree();
+    ASSERT_TRUE(app.TabTo(list, 4)) << app.Tree();
     EXPECT_TRUE(list.Has(STATE_SYSTEM_MULTISELECTABLE));
     app.Keys(VK_DOWN);
     ASSERT_TRUE(Item(list, 0).WaitState(STATE_SYSTEM_SELECTED));

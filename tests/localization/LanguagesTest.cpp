@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 #include <windows.h>
 #include "Errors.h"
 #include "Strings.h"
@@ -27,29 +28,45 @@ TEST(Languages, OrdinalsAreFixedAndCodesUnique)
     }
 }
 
-TEST(Languages, TableRows)
+// The telling rows of the language table, reached the way the program reaches them: from a code
+// given as text (the --language value, a package entry's name) to its language, whose code and
+// names the functions then give back.
+TEST(Languages, TableRowsAnswerFromTheirCodes)
 {
-    struct Row { L Language; const wchar_t* Code; const wchar_t* English; const wchar_t* Native; };
+    struct Row { const wchar_t* Code; L Language; const wchar_t* English; const wchar_t* Native; };
     const Row rows[] = {
-        {L::ISO_xx, L"xx", L"No Language", L"No Language"},
-        {L::ISO_de, L"de", L"German", L"Deutsch"},
-        {L::ISO_en, L"en", L"English", L"English"},
-        {L::ISO_es, L"es", L"Spanish", L"Español"},
-        {L::ISO_fr, L"fr", L"French", L"Français"},
-        {L::ISO_ja, L"ja", L"Japanese", L"日本語"},
-        {L::ISO_pt, L"pt", L"Portuguese", L"Português"},
-        {L::ISO_ro, L"ro", L"Romanian", L"Română"},
-        {L::ISO_zh, L"zh", L"Mandarin", L"普通话"},
-        {L::ISO_cn, L"cn", L"Cantonese", L"广州话 / 廣州話"},
-        {L::ISO_aa, L"aa", L"Afar", L""},
-        {L::ISO_kn, L"kn", L"Kannada", L"ಕನ್ನಡ"},
-        {L::ISO_ky, L"ky", L"Kirghiz", L"Кыргызча"},
+        {L"xx", L::ISO_xx, L"No Language", L"No Language"},
+        {L"de", L::ISO_de, L"German", L"Deutsch"},
+        {L"en", L::ISO_en, L"English", L"English"},
+        {L"es", L::ISO_es, L"Spanish", L"Español"},
+        {L"fr", L::ISO_fr, L"French", L"Français"},
+        {L"ja", L::ISO_ja, L"Japanese", L"日本語"},
+        {L"pt", L::ISO_pt, L"Portuguese", L"Português"},
+        {L"ro", L::ISO_ro, L"Romanian", L"Română"},
+        {L"zh", L::ISO_zh, L"Mandarin", L"普通话"},
+        {L"cn", L::ISO_cn, L"Cantonese", L"广州话 / 廣州話"},
+        {L"aa", L::ISO_aa, L"Afar", L""},
+        {L"kn", L::ISO_kn, L"Kannada", L"ಕನ್ನಡ"},
+        {L"ky", L::ISO_ky, L"Kirghiz", L"Кыргызча"},
     };
+    std::vector<ISO639_LanguageCode> codes;
+    std::vector<L> named;
     for (const auto& r : rows) {
-        EXPECT_EQ(LanguageCodeText(r.Language), r.Code);
-        EXPECT_EQ(LanguageEnglishName(r.Language), r.English) << Platform::ToUtf8(r.Code);
-        EXPECT_EQ(LanguageNativeName(r.Language), r.Native) << Platform::ToUtf8(r.Code);
+        SCOPED_TRACE(Platform::ToUtf8(r.Code));
+        const ISO639_LanguageCode code = TextToLanguageCode(r.Code);
+        const L language = LanguageCodeToLanguage(code);
+        EXPECT_EQ(language, r.Language);
+        EXPECT_EQ(LanguageCode(language), code);
+        EXPECT_EQ(LanguageCodeText(language), r.Code);
+        EXPECT_EQ(LanguageEnglishName(language), r.English);
+        EXPECT_EQ(LanguageNativeName(language), r.Native);
+        codes.push_back(code);
+        if (r.Language != L::ISO_xx) named.push_back(r.Language);
     }
+    // All of them at once, as the package reader converts its entries' codes: in their order, the
+    // code that names no language left out.
+    EXPECT_EQ(LanguageCodesToLanguages(codes), named);
+
     int withNative = 0;
     for (size_t i = 0; i < LanguageCount; ++i) {
         const std::wstring native = LanguageNativeName(L(i));

@@ -8,6 +8,7 @@
 #include <vector>
 #include "Application.h"
 #include "ControlsSupport.h"
+#include "CountedWaits.h"
 #include "FileBytes.h"
 #include "Quen.BlurMaterial.h"
 #include "Quen.ThemeManager.h"
@@ -170,13 +171,25 @@ TEST_F(BlurWindow, InTimerModeItRedrawsOnlyWhenThePictureOrItsPlaceChanged)
 {
     QNBlurMaterial* m = NewMaterial(QNBlurVersion::None);
     m->SetRefreshMode(QNGlassRefreshMode::Timer);
-    Pump(60);   // dozens of ticks
+    // Its ticks counted: what a tick does is done when the count moves.
+    int ticks = 0;
+    const TNotifyEvent synchronise = m->Tick()->OnTimer;
+    m->Tick()->SetOnTimer([&ticks, synchronise](TObject* sender) {
+        synchronise(sender);
+        ++ticks;
+    });
+    auto pumpTicks = [&](int count) {
+        const int until = ticks + count;
+        return TestSupport::PumpUntilCounted([&] { return ticks >= until; });
+    };
+    ASSERT_TRUE(pumpTicks(1));   // the first brings what it shows up to date
     const int redraws = m->SyncRedraws();
-    Pump(60);
+    ASSERT_TRUE(pumpTicks(20));
     EXPECT_EQ(m->SyncRedraws(), redraws);
     Form->SetBounds(Form->Left() + 10, Form->Top(), Form->Width(), Form->Height());
-    EXPECT_TRUE(PumpUntil([&] { return m->SyncRedraws() == redraws + 1; }));
-    Pump(60);
+    ASSERT_TRUE(pumpTicks(1));
+    EXPECT_EQ(m->SyncRedraws(), redraws + 1);
+    ASSERT_TRUE(pumpTicks(20));
     EXPECT_EQ(m->SyncRedraws(), redraws + 1);
     m->SetRefreshMode(QNGlassRefreshMode::Manual);
 }

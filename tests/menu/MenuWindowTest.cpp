@@ -2,13 +2,17 @@
 // it is measured afresh at every opening; the keys step over separators and disabled or hidden
 // entries; Right, Left and Esc with a submenu; the mouse hovers, opens submenus and executes;
 // a click outside or the focus moving to another window closes the whole chain; a closed window
-// is freed later, a menu freed while it opens leaves nothing behind; scrolling near the screen's
-// bottom; what a screen reader reads and hears; photographs in light and dark.
+// is freed later, a menu freed while it opens leaves nothing behind; a handler may free its entry
+// or the whole menu; scrolling near the screen's bottom; what a screen reader reads and hears;
+// photographs in light and dark.
 #include <memory>
 #include <string>
 #include <vector>
 #include "Application.h"
+#include "ClientAnimations.h"
 #include "ControlsSupport.h"
+#include "CountedWaits.h"
+#include "FrameClock.h"
 #include "Quen.BlurMaterial.h"
 #include "Quen.Button.h"
 #include "Quen.PopupMenu.h"
@@ -16,6 +20,7 @@
 #include "Screen.h"
 #include "TestDriver.h"
 #include "Varn.Windows.h"
+#include "WindowPixels.h"
 
 using namespace Platform;
 using namespace ControlsTest;
@@ -297,18 +302,85 @@ TEST_F(MenuWindow, ClosingFreesTheWindowLaterAndAMenuFreedWhileOpeningLeavesNoth
     EXPECT_TRUE(PumpUntil([&] { return !Menu->IsMenuOpen(); }));
     EXPECT_NE(Menu->Window(), nullptr);
 
-    // Freed in the middle of its opening animation.
-    BOOL animations = FALSE;
-    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0);
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(TRUE), 0);
+    // Freed in the middle of its opening animation, after its first step: its animation went
+    // with it, nothing is left on the frame clock, and the frames that follow call nothing of it.
+    TestSupport::TClientAnimations animations(true);
     Menu->Popup(100, 100);
-    Application().ProcessMessages();
+    ASSERT_TRUE(TestSupport::DispatchNextFrame());
     window = WindowOf(*Menu);
     ASSERT_TRUE(IsWindowVisible(window));
+    ASSERT_GT(FrameClock().SubscriberCount(), 0u) << "the opening runs";
     Menu.reset();
     EXPECT_FALSE(IsWindow(window));
-    Pump(250);                                                    // the animation's frames would come now
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(animations)), 0);
+    EXPECT_EQ(FrameClock().SubscriberCount(), 0u);
+    EXPECT_TRUE(TestSupport::PumpFrames(20));                     // more than the opening's 15 steps
+}
+
+TEST_F(MenuWindow, AHandlerMayFreeItsEntryOrTheWholeMenuAndTheMenuGoesOn)
+{
+    // OnItemClick frees the entry it is told of: the entry's own OnClick has no entry left to be
+    // sent by, so it does not run.
+    bool goneClicked = false;
+    Add(*Menu, L"Keep", &Log);
+    QNPopupItem* gone = Add(*Menu, L"Gone");
+    gone->OnClick = [&](TObject*) { goneClicked = true; };
+    Menu->OnItemClick = [&](TObject*, QNPopupComponent* item, int index) {
+        if (static_cast<QNPopupItem*>(item) == gone) Menu->Items()->Delete(index, true);
+    };
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    ClickOn(*Menu, *gone);
+    EXPECT_FALSE(goneClicked);
+    EXPECT_FALSE(Menu->IsMenuOpen());
+    ASSERT_EQ(Menu->GetMenuItemCount(), 1);
+
+    // A check entry whose OnCheck frees it: the menu stays open with what is left.
+    QNPopupItem* check = Add(*Menu, L"Check");
+    check->SetAutoCheck(true);
+    check->OnCheck = [&](TObject*) { Menu->Items()->Delete(Menu->Items()->IndexOfItem(check), true); };
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    ClickOn(*Menu, *check);
+    ASSERT_EQ(Menu->GetMenuItemCount(), 1);
+    EXPECT_TRUE(Menu->IsMenuOpen());
+    // An OnClick that frees its own entry.
+    QNPopupItem* once = Add(*Menu, L"Once");
+    once->OnClick = [&](TObject* sender) { static_cast<QNPopupItem*>(sender)->Free(); };
+    Menu->ExecuteItem(Menu->Items()->IndexOfItem(once));
+    EXPECT_EQ(Menu->GetMenuItemCount(), 1);
+    EXPECT_FALSE(Menu->IsMenuOpen());
+
+    // The menu goes on: it opens again with the entry that is left, which runs.
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    EXPECT_EQ(Menu->NormalHeight(), 10 + 35);
+    Key(*Menu, VK_HOME);
+    Key(*Menu, VK_RETURN);
+    EXPECT_EQ(Log, std::vector<std::wstring>{L"Keep"});
+
+    // A click in a submenu whose handler frees the whole menu: its windows go on a later turn of
+    // the loop, not under the click that is still being handled.
+    QNPopupItem* more = Add(*Menu, L"More");
+    QNPopupItem* last = Add(*more, L"Last");
+    last->OnClick = [&](TObject*) { Menu.reset(); };
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    MouseTo(*Menu, *more);
+    ASSERT_TRUE(Opened(*more));
+    const HWND root = WindowOf(*Menu), sub = WindowOf(*more);
+    ClickOn(*more, *last);
+    EXPECT_EQ(Menu, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(root) && !IsWindow(sub); }));
+
+    // And by the keys, from the root window's own key message.
+    Menu.reset(new QNPopupMenu(nullptr));
+    Add(*Menu, L"Quit")->OnClick = [&](TObject*) { Menu.reset(); };
+    Menu->Popup(100, 100);
+    ASSERT_TRUE(Opened(*Menu));
+    const HWND window = WindowOf(*Menu);
+    Key(*Menu, VK_RETURN);
+    EXPECT_EQ(Menu, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
 }
 
 TEST_F(MenuWindow, NearTheBottomManyEntriesScrollByWheelAndKeys)
@@ -371,9 +443,11 @@ TEST_F(MenuWindow, TheBackdropIsTakenBeforeTheMenuShows)
 
 namespace {
 std::vector<DWORD> Events;
-void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND, LONG, LONG, DWORD, DWORD)
+int Markers = 0;
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG, LONG, DWORD, DWORD)
 {
-    Events.push_back(event);
+    if (window == TestSupport::WinEventMarkerWindow()) ++Markers;
+    else Events.push_back(event);
 }
 } // namespace
 
@@ -423,7 +497,10 @@ TEST_F(MenuWindow, AScreenReaderReadsAMenuPopupOfMenuItemsAndHearsItOpenAndClose
     Key(*Menu, VK_DOWN);
     EXPECT_EQ(AccState(object.Get(), 3) & STATE_SYSTEM_HOTTRACKED, STATE_SYSTEM_HOTTRACKED);
     Menu->CloseMenu(false);
-    Pump(50);
+    // Every event raised so far has come once a marker raised after them has.
+    const int marker = Markers + 1;
+    TestSupport::RaiseWinEventMarker(EVENT_OBJECT_FOCUS);
+    EXPECT_TRUE(TestSupport::PumpUntilCounted([&] { return Markers >= marker; }));
     if (hook) UnhookWinEvent(hook);
     auto has = [](DWORD e) { return std::find(Events.begin(), Events.end(), e) != Events.end(); };
     EXPECT_TRUE(has(EVENT_SYSTEM_MENUPOPUPSTART));
@@ -436,10 +513,8 @@ TEST_F(MenuWindow, AScreenReaderReadsAMenuPopupOfMenuItemsAndHearsItOpenAndClose
 namespace {
 void Photograph(const RECT& area, const std::wstring& path)
 {
-    TBitmap shot(area.right - area.left, area.bottom - area.top, TPixelFormat::pf24bit);
-    WindowDC screen(nullptr);
-    BitBlt(shot.Canvas().Handle(), 0, 0, shot.Width(), shot.Height(), screen.Get(), area.left, area.top, SRCCOPY);
-    Driver::SavePng(shot, path);
+    EXPECT_TRUE(TestSupport::SavePng(*TestSupport::CaptureScreen(area, TPixelFormat::pf24bit), path))
+        << Platform::ToUtf8(path);
 }
 std::wstring BinFolder()
 {
@@ -488,7 +563,11 @@ TEST_F(MenuWindow, PhotographsInLightAndDark)
         Key(*Menu, VK_END);
         Key(*Menu, VK_RIGHT);
         ASSERT_TRUE(Opened(*recent));
-        Pump(50);
+        // Photographed once nothing moves and the screen shows what both menus drew.
+        EXPECT_TRUE(PumpUntil([&] {
+            return FrameClock().SubscriberCount() == 0 && TestSupport::ScreenShowsWindow(WindowOf(*Menu)) &&
+                   TestSupport::ScreenShowsWindow(WindowOf(*recent));
+        }, 10000));
         const RECT r = recent->Window()->BoundsRect();
         Photograph(RECT{40, 40, r.right + 20, std::max(r.bottom, Menu->Window()->BoundsRect().bottom) + 20},
                    BinFolder() + (dark ? L"menu_dark.png" : L"menu_light.png"));

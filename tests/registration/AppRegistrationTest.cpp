@@ -16,6 +16,9 @@
 #include "Strings.h"
 #include "Varn.Files.h"
 #include "Varn.WindowsRT.AppRegistration.h"
+#include "TestSupport.h"
+
+using TestSupport::EnvironmentValue;
 
 using namespace Varn::WindowsRT;
 using namespace Varn::WindowsRT::AppRegistration;
@@ -23,13 +26,6 @@ using Platform::SameText;
 using Platform::ToUtf8;
 
 namespace {
-
-std::wstring Env(const wchar_t* name)
-{
-    wchar_t buffer[4096];
-    DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
-    return (n && n < 4096) ? std::wstring(buffer, n) : std::wstring();
-}
 
 std::wstring SystemFolder()
 {
@@ -162,8 +158,8 @@ protected:
 
     void SetUp() override
     {
-        SavedLocalData = Env(L"LOCALAPPDATA");
-        Sandbox = Env(L"TEMP") + L"\\varn-registration-" + Suffix;
+        SavedLocalData = EnvironmentValue(L"LOCALAPPDATA");
+        Sandbox = EnvironmentValue(L"TEMP") + L"\\varn-registration-" + Suffix;
         LocalData = Sandbox + L"\\Local";
         Clean();
         ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", LocalData.c_str()));

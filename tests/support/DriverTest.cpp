@@ -316,15 +316,14 @@ TEST_F(DriverTest, AttachFindsTheRunningProgramAndLeavesItRunning)
 
 TEST(DriverApp, WaitWindowTellsWhenTheProgramEnded)
 {
+    // It says so as soon as it sees the end, not when its time is up (which it would say then).
     App app = App::Start(TargetExe(), L"--exit 3");
-    const ULONGLONG start = GetTickCount64();
     try {
-        app.WaitWindow(L"Driver target", 8000);
+        app.WaitWindow(L"Driver target", 60000);
         FAIL() << "a window showed";
     } catch (const Driver::Error& e) {
         EXPECT_NE(e.Message().find(L"the process ended with code 3"), std::wstring::npos) << e.what();
     }
-    EXPECT_LT(GetTickCount64() - start, 8000u);
     EXPECT_EQ(app.WaitExit(0), std::optional<DWORD>(3));
     EXPECT_THROW(App::Start(BinDir() + L"NoSuchProgram.exe"), Driver::Error);
 }

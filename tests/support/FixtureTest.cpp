@@ -41,9 +41,9 @@ TEST_F(FixtureTest, InstallWritesEverythingAndRemoveEverythingLeavesNothing)
 {
     for (Scope scope : {Scope::ThisUser, Scope::AllUsers}) {
         SCOPED_TRACE(scope == Scope::ThisUser ? "this user" : "all users");
-        InstallSpec spec;
-        spec.scope = scope;
-        Installed app = Install(spec);
+        InstallOptions options;
+        options.scope = scope;
+        Installed app = Install(options);
         HKEY hive = scope == Scope::ThisUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
         HKEY other = scope == Scope::ThisUser ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
         EXPECT_EQ(app.hive, hive);
@@ -78,18 +78,18 @@ TEST_F(FixtureTest, InstallWritesEverythingAndRemoveEverythingLeavesNothing)
 
 TEST_F(FixtureTest, SpecOptionsShapeTheRecordAndTheFolders)
 {
-    InstallSpec spec;
-    spec.installDir = DefaultInstallDir(Scope::ThisUser) + L" Custom";
-    spec.trailingBackslash = true;
-    spec.withData = false;
-    spec.withShortcuts = false;
-    spec.copyUninstaller = false;
-    spec.displayVersion = L"3.0.0.7";
-    Installed app = Install(spec);
+    InstallOptions options;
+    options.installDir = DefaultInstallDir(Scope::ThisUser) + L" Custom";
+    options.trailingBackslash = true;
+    options.withData = false;
+    options.withShortcuts = false;
+    options.copyUninstaller = false;
+    options.displayVersion = L"3.0.0.7";
+    Installed app = Install(options);
     Platform::TRegistry reg(KEY_READ | KEY_WOW64_64KEY);
     reg.SetRootKey(HKEY_CURRENT_USER);
     ASSERT_TRUE(reg.OpenKeyReadOnly(RecordKeyPath()));
-    EXPECT_EQ(reg.ReadString(L"InstallLocation"), spec.installDir + L"\\");
+    EXPECT_EQ(reg.ReadString(L"InstallLocation"), options.installDir + L"\\");
     EXPECT_EQ(reg.ReadString(L"DisplayVersion"), L"3.0.0.7");
     reg.CloseKey();
     EXPECT_TRUE(PathExists(app.exePath));
@@ -97,8 +97,8 @@ TEST_F(FixtureTest, SpecOptionsShapeTheRecordAndTheFolders)
     EXPECT_FALSE(PathExists(app.dataDir));
     EXPECT_TRUE(app.desktopLink.empty());
 
-    spec.writeInstallLocation = false;
-    Install(spec);
+    options.writeInstallLocation = false;
+    Install(options);
     ASSERT_TRUE(reg.OpenKeyReadOnly(RecordKeyPath()));
     EXPECT_FALSE(reg.ValueExists(L"InstallLocation"));
     reg.CloseKey();
@@ -116,7 +116,7 @@ TEST_F(FixtureTest, ShortcutsLoadBackPointAtTheProgramAndLieWhereTheUninstallerL
     EXPECT_TRUE(Platform::SameText(user.desktopLink, GetUserFolderPath(TUserFolderKind::Desktop) + L"\\Varn's Orbitune.lnk"));
     EXPECT_TRUE(Platform::SameText(user.programsLink, GetUserFolderPath(TUserFolderKind::Programs) + L"\\Varn's Orbitune.lnk"));
 
-    InstallSpec all;
+    InstallOptions all;
     all.scope = Scope::AllUsers;
     Installed common = Install(all);
     EXPECT_TRUE(Platform::SameText(LinkTarget(common.desktopLink), common.exePath));
@@ -130,11 +130,11 @@ TEST_F(FixtureTest, RegistrationLiesWhereTheApplicationRegistrationLooks)
 {
     for (Scope scope : {Scope::ThisUser, Scope::AllUsers}) {
         SCOPED_TRACE(scope == Scope::ThisUser ? "this user" : "all users");
-        InstallSpec spec;
-        spec.scope = scope;
-        spec.withShortcuts = false;
-        spec.withRegistration = true;
-        Installed app = Install(spec);
+        InstallOptions options;
+        options.scope = scope;
+        options.withShortcuts = false;
+        options.withRegistration = true;
+        Installed app = Install(options);
         const bool global = scope == Scope::AllUsers;
         EXPECT_TRUE(Platform::SameText(LinkTarget(app.programsLink), app.exePath));
         EXPECT_TRUE(app.desktopLink.empty());
@@ -168,8 +168,7 @@ TEST_F(FixtureTest, StandInRunsUntilEndedAndRemoveEverythingEndsIt)
 {
     Installed app = Install({});
     DWORD pid = StartStandIn(app.exePath);
-    ASSERT_NE(pid, 0u);
-    Sleep(300);
+    ASSERT_NE(pid, 0u);   // it reached its wait
     EXPECT_TRUE(IsProcessAlive(pid));
     RemoveEverything();
     EXPECT_TRUE(WaitUntil([&] { return !IsProcessAlive(pid); }, 5000));

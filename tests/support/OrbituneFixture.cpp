@@ -14,6 +14,9 @@
 #include "Registry.h"
 #include "Strings.h"
 #include "Varn.Files.h"
+#include "TestSupport.h"
+
+using TestSupport::EnvironmentValue;
 
 using namespace Platform;
 
@@ -29,13 +32,6 @@ const wchar_t* const LinkName = L"Varn's Orbitune.lnk";
     throw std::runtime_error(ToUtf8(what + L": " + SysErrorMessage(error)));
 }
 
-std::wstring Env(const wchar_t* name)
-{
-    wchar_t buffer[32768];
-    DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
-    return (n && n < 32768) ? std::wstring(buffer, n) : std::wstring();
-}
-
 // Shell folders through the shell itself, independent of the registry reading under test.
 std::wstring ShellFolder(int csidl)
 {
@@ -49,7 +45,7 @@ std::wstring DesktopFolder(Scope scope)
     return ShellFolder(scope == Scope::ThisUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY);
 }
 
-std::wstring DataDir() { return Env(L"APPDATA") + L"\\Varnel Software\\Orbitune"; }
+std::wstring DataDir() { return EnvironmentValue(L"APPDATA") + L"\\Varnel Software\\Orbitune"; }
 
 bool IsPlainDrivePath(const std::wstring& path)
 {
@@ -182,20 +178,20 @@ void WriteRecord(const Installed& result)
     if (!reg.OpenKey(RecordKeyPath(), true)) Fail(L"Cannot create the install record", ERROR_ACCESS_DENIED);
     reg.WriteString(L"DisplayName", AppName);
     reg.WriteString(L"Publisher", L"Varnel Software");
-    reg.WriteString(L"DisplayVersion", result.spec.displayVersion);
+    reg.WriteString(L"DisplayVersion", result.options.displayVersion);
     reg.WriteString(L"DisplayIcon", result.exePath + L",0");
     reg.WriteString(L"UninstallString", L"\"" + result.uninstallerPath + L"\"");
     reg.WriteString(L"QuietUninstallString", L"\"" + result.uninstallerPath + L"\" --silent");
     reg.WriteInteger(L"NoModify", 1);
     reg.WriteInteger(L"NoRepair", 1);
-    if (result.spec.writeInstallLocation)
-        reg.WriteString(L"InstallLocation", result.installDir + (result.spec.trailingBackslash ? L"\\" : L""));
+    if (result.options.writeInstallLocation)
+        reg.WriteString(L"InstallLocation", result.installDir + (result.options.trailingBackslash ? L"\\" : L""));
 }
 
 // What Orbitune writes to register itself for notifications.
 void WriteRegistration(Installed& result)
 {
-    std::wstring programs = ProgramsFolder(result.spec.scope);
+    std::wstring programs = ProgramsFolder(result.options.scope);
     if (programs.empty()) Fail(L"The Start-menu folder of the scope is unknown", ERROR_PATH_NOT_FOUND);
     MakeFolders(programs);
     result.programsLink = programs + L"\\" + LinkName;
@@ -427,13 +423,13 @@ bool RegistrationKeyExists(HKEY hive)
 
 std::wstring NotificationIconFile()
 {
-    return Env(L"LOCALAPPDATA") + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" + AppModelID() + L".ico";
+    return EnvironmentValue(L"LOCALAPPDATA") + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" + AppModelID() + L".ico";
 }
 
 std::wstring DefaultInstallDir(Scope scope)
 {
-    return scope == Scope::ThisUser ? Env(L"LOCALAPPDATA") + L"\\Programs\\Varn's Orbitune"
-                                    : Env(L"ProgramFiles") + L"\\Varn's Orbitune";
+    return scope == Scope::ThisUser ? EnvironmentValue(L"LOCALAPPDATA") + L"\\Programs\\Varn's Orbitune"
+                                    : EnvironmentValue(L"ProgramFiles") + L"\\Varn's Orbitune";
 }
 
 std::wstring LongName(const std::wstring& path)
@@ -453,12 +449,12 @@ void WriteFile(const std::wstring& path, const std::string& content)
         Fail(L"Cannot write " + path);
 }
 
-Installed Install(const InstallSpec& spec)
+Installed Install(const InstallOptions& options)
 {
     Installed result;
-    result.spec = spec;
-    result.hive = spec.scope == Scope::ThisUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    result.installDir = spec.installDir.empty() ? DefaultInstallDir(spec.scope) : spec.installDir;
+    result.options = options;
+    result.hive = options.scope == Scope::ThisUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    result.installDir = options.installDir.empty() ? DefaultInstallDir(options.scope) : options.installDir;
     while (result.installDir.size() > 3 && result.installDir.back() == L'\\') result.installDir.pop_back();
     result.exePath = result.installDir + L"\\Orbitune.exe";
     result.uninstallerPath = result.installDir + L"\\uninstaller.exe";
@@ -484,16 +480,16 @@ Installed Install(const InstallSpec& spec)
 
     MakeFolders(result.installDir);
     CopyInto(BinDir() + L"\\Orbitune.exe", result.exePath);
-    if (spec.copyUninstaller)
-        CopyInto(spec.uninstallerFrom.empty() ? UninstallerExe() : spec.uninstallerFrom, result.uninstallerPath);
+    if (options.copyUninstaller)
+        CopyInto(options.uninstallerFrom.empty() ? UninstallerExe() : options.uninstallerFrom, result.uninstallerPath);
     WriteTree(result.installDir, InstallTree, std::size(InstallTree));
     // A read-only, hidden folder as well: the delete must make folders deletable too.
     SetAttributes(result.installDir + L"\\cache\\deep", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
 
-    if (spec.withData) WriteTree(result.dataDir, DataTree, std::size(DataTree));
+    if (options.withData) WriteTree(result.dataDir, DataTree, std::size(DataTree));
 
-    if (spec.withShortcuts) {
-        std::wstring desktop = DesktopFolder(spec.scope), programs = ProgramsFolder(spec.scope);
+    if (options.withShortcuts) {
+        std::wstring desktop = DesktopFolder(options.scope), programs = ProgramsFolder(options.scope);
         if (desktop.empty() || programs.empty()) Fail(L"The shell folders of the scope are unknown", ERROR_PATH_NOT_FOUND);
         MakeFolders(desktop);
         MakeFolders(programs);
@@ -503,7 +499,7 @@ Installed Install(const InstallSpec& spec)
         MakeShortcut(result.programsLink, result.exePath);
     }
 
-    if (spec.withRegistration) WriteRegistration(result);
+    if (options.withRegistration) WriteRegistration(result);
 
     WriteRecord(result);
     return result;
@@ -562,9 +558,9 @@ void RemoveEverything()
         if (Varn::Files::IsLink(folder)) Varn::Files::RemoveLink(folder, error);
         RemoveFolder(folder);
     }
-    if (unsigned long error = 0; Varn::Files::IsLink(Env(L"APPDATA") + L"\\Varnel Software"))
-        Varn::Files::RemoveLink(Env(L"APPDATA") + L"\\Varnel Software", error);
-    RemoveDirectoryW((Env(L"APPDATA") + L"\\Varnel Software").c_str());   // only when empty
+    if (unsigned long error = 0; Varn::Files::IsLink(EnvironmentValue(L"APPDATA") + L"\\Varnel Software"))
+        Varn::Files::RemoveLink(EnvironmentValue(L"APPDATA") + L"\\Varnel Software", error);
+    RemoveDirectoryW((EnvironmentValue(L"APPDATA") + L"\\Varnel Software").c_str());   // only when empty
     for (Scope scope : {Scope::ThisUser, Scope::AllUsers}) {
         RemoveFile(DesktopFolder(scope) + L"\\" + LinkName);
         RemoveFile(ProgramsFolder(scope) + L"\\" + LinkName);
@@ -572,9 +568,9 @@ void RemoveEverything()
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteTreeW(hive, RegistrationKeyPath().c_str());
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteKeyW(hive, RegistrationKeyPath().c_str());
     RemoveFile(NotificationIconFile());
-    RemoveFile(IncludeTrailingBackslash(Env(L"TEMP")) + L"uninstaller_temp.exe");
+    RemoveFile(IncludeTrailingBackslash(EnvironmentValue(L"TEMP")) + L"uninstaller_temp.exe");
     // The folders of elevated runs' copies, in the system's temporary folder.
-    const std::wstring systemTemp = IncludeTrailingBackslash(Env(L"SystemRoot")) + L"Temp\\";
+    const std::wstring systemTemp = IncludeTrailingBackslash(EnvironmentValue(L"SystemRoot")) + L"Temp\\";
     WIN32_FIND_DATAW data;
     FindHandle find(FindFirstFileW((systemTemp + L"varn-orbitune-*").c_str(), &data));
     if (find) {
@@ -604,17 +600,27 @@ bool PathExists(const std::wstring& path)
     return find.Valid();
 }
 
+std::wstring StandInEventName(DWORD pid)
+{
+    return L"Local\\VarnOrbituneStandIn-" + std::to_wstring(pid);
+}
+
 DWORD StartStandIn(const std::wstring& exePath)
 {
     std::wstring commandLine = L"\"" + exePath + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
+    // Suspended until its event exists, so that it cannot set it before this waits for it.
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &info))
         return 0;
     KernelHandle process(info.hProcess), thread(info.hThread);
     DWORD pid = info.dwProcessId;
+    KernelHandle waiting(CreateEventW(nullptr, TRUE, FALSE, StandInEventName(pid).c_str()));
+    ResumeThread(thread.Get());
+    const HANDLE either[] = {waiting.Get(), process.Get()};
+    if (!waiting || WaitForMultipleObjects(2, either, FALSE, 10000) != WAIT_OBJECT_0) return 0;
     // Running means it shows in a process snapshot, as the uninstaller looks for it.
     bool seen = WaitUntil([&] {
         FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -661,7 +667,9 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 namespace {
 // Runs a shell script under Wine with two path arguments given as Windows paths. Wine starts
 // Unix programs but cannot wait for them: the script's last act makes "<second>.made", which
-// is waited for and removed.
+// is waited for and removed. Nor does Wine give a process for one: what it leaves in the process
+// information is whatever lay on its stack, at times a handle the caller holds, so none of it is
+// closed (a test that makes a link while a tree delete runs would lose one of the walk's folders).
 bool RunUnixScript(const std::wstring& script, const std::wstring& first, const std::wstring& second,
                    DWORD timeoutMs = 10000)
 {
@@ -678,7 +686,6 @@ bool RunUnixScript(const std::wstring& script, const std::wstring& first, const 
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &info))
         return false;
-    KernelHandle process(info.hProcess), thread(info.hThread);
     const bool made = WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs);
     DeleteFileW(marker.c_str());
     return made;

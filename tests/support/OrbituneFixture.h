@@ -11,7 +11,7 @@ namespace Fixture {
 
 enum class Scope { ThisUser, AllUsers };
 
-struct InstallSpec {
+struct InstallOptions {
     Scope scope = Scope::ThisUser;
     std::wstring installDir;          // empty: %LOCALAPPDATA%\Programs\Varn's Orbitune (ThisUser) or %ProgramFiles%\Varn's Orbitune (AllUsers)
     bool writeInstallLocation = true; // false: the record has no "InstallLocation" value
@@ -33,7 +33,7 @@ struct InstallSpec {
 bool InThrowawayPrefix();
 
 struct Installed {
-    InstallSpec spec;
+    InstallOptions options;
     std::wstring installDir;      // no trailing backslash
     std::wstring exePath;         // <installDir>\Orbitune.exe (the stand-in)
     std::wstring uninstallerPath; // <installDir>\uninstaller.exe
@@ -51,7 +51,7 @@ std::wstring RecordKeyPath();          // L"SOFTWARE\\Microsoft\\Windows\\Curren
 // nested tree of about 30 files with read-only, hidden and system ones), shortcuts and data, and
 // a neighbour folder beside the install folder whose name starts like it. Raises
 // std::runtime_error when something cannot be written, or outside the throwaway prefix.
-Installed Install(const InstallSpec& spec);
+Installed Install(const InstallOptions& options);
 // The neighbour folders of every Install since the last RemoveEverything that are not exactly as
 // written (a file missing, added or changed): empty when all are untouched.
 std::vector<std::wstring> ChangedNeighbours();
@@ -70,7 +70,10 @@ std::wstring NotificationIconFile();
 // The Start-menu Programs folder of the scope, through the shell; no trailing backslash.
 std::wstring ProgramsFolder(Scope scope);
 bool PathExists(const std::wstring& path);   // file or folder
-DWORD StartStandIn(const std::wstring& exePath);  // starts it, returns the PID once it runs (0 on failure)
+// Starts the stand-in and returns its PID once it shows in a process snapshot and has set the
+// event named StandInEventName(pid), which it does when it waits to be ended (0 on failure).
+DWORD StartStandIn(const std::wstring& exePath);
+std::wstring StandInEventName(DWORD pid);
 bool IsProcessAlive(DWORD pid);
 
 struct RunResult { DWORD exitCode = 0; std::string output; bool timedOut = false; };

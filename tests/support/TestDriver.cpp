@@ -5,8 +5,8 @@
 #include <cwchar>
 #include <mutex>
 #include <set>
-#include "GdiPlus.h"
 #include "Strings.h"
+#include "TestSupport.h"
 
 using Platform::ComPtr;
 using Platform::KernelHandle;
@@ -273,18 +273,6 @@ bool MovePointer(POINT screen)
     if (WaitFor(there, 200)) return true;
     SetCursorPos(screen.x, screen.y);
     return WaitFor(there, 200);
-}
-
-const CLSID* PngEncoder(std::vector<BYTE>& buffer)
-{
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return nullptr;
-    buffer.resize(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return nullptr;
-    for (UINT i = 0; i < count; ++i)
-        if (std::wstring(encoders[i].MimeType) == L"image/png") return &encoders[i].Clsid;
-    return nullptr;
 }
 
 // True when the screen holds the window's client area: shown, and inside the screen. Other
@@ -620,22 +608,10 @@ std::unique_ptr<Platform::TBitmap> Capture(HWND window)
     return bitmap;
 }
 
-void SavePng(Platform::TBitmap& bitmap, const std::wstring& path)
-{
-    Platform::TGdiPlus::Ensure();
-    std::vector<BYTE> buffer;
-    const CLSID* png = PngEncoder(buffer);
-    if (!png) throw Error(L"GDI+ has no PNG encoder");
-    GdiFlush();
-    Gdiplus::Bitmap image(bitmap.Handle(), nullptr);
-    if (image.GetLastStatus() != Gdiplus::Ok || image.Save(path.c_str(), png, nullptr) != Gdiplus::Ok)
-        throw Error(L"Cannot save the picture " + path);
-}
-
 void Screenshot(HWND window, const std::wstring& path)
 {
     auto bitmap = Capture(window);
-    SavePng(*bitmap, path);
+    if (!TestSupport::SavePng(*bitmap, path)) throw Error(L"Cannot save the picture " + path);
 }
 
 // ---- input ----
@@ -847,6 +823,17 @@ Element App::Find(const By& by, DWORD timeoutMs) const
     Element found;
     if (WaitFor([&] { return bool(found = FindNow(by)); }, timeoutMs)) return found;
     throw Error(L"No " + Describe(by) + L" appeared within " + std::to_wstring(timeoutMs) + L" ms in:\n" + Tree());
+}
+
+bool App::TabTo(const Element& element, int presses) const
+{
+    for (int press = 0; press < presses; ++press) {
+        if (element.Has(STATE_SYSTEM_FOCUSED)) return true;
+        const HWND before = FocusOf(Window());
+        Keys(VK_TAB);
+        WaitFor([&] { return FocusOf(Window()) != before || element.Has(STATE_SYSTEM_FOCUSED); });
+    }
+    return element.WaitState(STATE_SYSTEM_FOCUSED, true, 1000);
 }
 
 std::wstring App::Tree() const

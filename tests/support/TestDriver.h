@@ -185,8 +185,8 @@ private:
 // screen, what the window draws when asked (PrintWindow). Under Wine PrintWindow draws only
 // windows of the calling process; for another one's, Capture raises Error.
 std::unique_ptr<Platform::TBitmap> Capture(HWND window);
-void SavePng(Platform::TBitmap& bitmap, const std::wstring& path);   // raises Error
-void Screenshot(HWND window, const std::wstring& path);             // Capture + SavePng
+// Capture and TestSupport::SavePng; raises Error when the picture cannot be written.
+void Screenshot(HWND window, const std::wstring& path);
 
 // Input to a window of any process; each returns the path it took. Keys presses the keys of
 // the chord in order and releases them in reverse ({VK_SHIFT, VK_TAB}, {VK_MENU, VK_F4});
@@ -236,6 +236,10 @@ public:
 
     Input Keys(std::initializer_list<WORD> chord) const { return Driver::Keys(Window(), chord, FInput); }
     Input Keys(WORD key) const { return Keys({key}); }
+    // Presses Tab until element has the keyboard focus, at most presses times, each press once the
+    // one before has moved the focus (a busy program takes a press later, and a press given
+    // meanwhile would take the focus past the element); false when it never gets it.
+    bool TabTo(const Element& element, int presses = 40) const;
     Input Type(const std::wstring& text) const { return Driver::Type(Window(), text, FInput); }
     void Close() const;                    // posts WM_CLOSE to Window()
     void Screenshot(const std::wstring& path) const { Driver::Screenshot(Window(), path); }

@@ -6,8 +6,10 @@
 #include "Quen.IconView.h"
 #include "Quen.Layouts.h"
 #include "Quen.TextBox.h"
+#include "TestSupport.h"
 #include "TextViewsSupport.h"
 #include "Varn.Visual.Image.h"
+#include "WindowPixels.h"
 
 using namespace Platform;
 using namespace ControlsTest;
@@ -133,11 +135,13 @@ TEST_F(TextViews, ScreenshotsOfAPageInTheLightAndTheDarkTheme)
 
         page->UpdateTheme(true);
         EXPECT_TRUE(PumpUntil([&] { return NearColor(ScreenPixel(form->Handle(), 120, 200), window) == false; }));
-        Pump(300);
+        // Photographed once the screen shows what the form drew (Wine hands it to the X server a
+        // little later).
+        EXPECT_TRUE(PumpUntil([&] { return TestSupport::ScreenShowsWindow(form->Handle()); }, 10000));
         auto shot = CaptureScreen(734, 461);
         // The cover shows on the plain form, the logo inside the layout.
         EXPECT_FALSE(NearColor(BufferPixel(*Shown(*head), 40, 35), head->Color(), 10));
         const std::wstring file = dark ? L"textviews_dark.png" : L"textviews_light.png";
-        EXPECT_TRUE(GraphicsTest::SavePng(*shot, file));
+        EXPECT_TRUE(TestSupport::SavePng(*shot, file));
     }
 }

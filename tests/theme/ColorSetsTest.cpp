@@ -1,6 +1,9 @@
 // The colour tables and resolved sets: stored names and defaults, owner notification, the
 // owner-only constructors, loading a theme, state lookups and assignment by property name.
 #include <gtest/gtest.h>
+#include <cwchar>
+#include <memory>
+#include "Description.h"
 #include "Errors.h"
 #include "ThemeSupport.h"
 
@@ -11,47 +14,116 @@ using Platform::TPropKind;
 
 namespace {
 
+// A stored property as window descriptions know it: its name, its kind and its default.
 struct StoredProperty {
     const wchar_t* Name;
     TPropKind Kind;
     int64_t Default;   // colours and Booleans as integers
 };
 
-std::vector<StoredProperty> Declared(const TClassInfo& info)
-{
-    std::vector<StoredProperty> out;
-    for (const Platform::TPropInfo* p : info.Properties()) {
-        int64_t def = std::holds_alternative<bool>(p->Default) ? int64_t(std::get<bool>(p->Default))
-                                                                : std::get<int64_t>(p->Default);
-        out.push_back({p->Name.c_str(), p->Kind, def});
-    }
-    return out;
-}
+// A form that stores one table of each kind under the names below, each made as a description's
+// reader makes one (the parameterless constructor: no owner to notify).
+class TTableHost : public Platform::TForm {
+    PLATFORM_CLASS_INFO
+public:
+    explicit TTableHost(Platform::TComponent* owner = nullptr) : TForm(owner) {}
+    QNColorSets* Sets() const noexcept { return FSets.get(); }
+    QNCompleteColorSets* CompleteSets() const noexcept { return FCompleteSets.get(); }
+    QNColorSet* Set() const noexcept { return FSet.get(); }
+    QNCompleteColorSet* CompleteSet() const noexcept { return FCompleteSet.get(); }
+    QNColorStateSets* StateSets() const noexcept { return FStateSets.get(); }
+    QNColorStateSet* StateSet() const noexcept { return FStateSet.get(); }
+    QNSingleColorStateSets* SingleStateSets() const noexcept { return FSingleStateSets.get(); }
+    QNSingleColorStateSet* SingleStateSet() const noexcept { return FSingleStateSet.get(); }
 
-// The stored names are those of window descriptions, spelled as they are stored.
-struct ClassTable {
-    const TClassInfo* Info;
-    std::vector<StoredProperty> Properties;
+private:
+    std::unique_ptr<QNColorSets> FSets = std::make_unique<QNColorSets>();
+    std::unique_ptr<QNCompleteColorSets> FCompleteSets = std::make_unique<QNCompleteColorSets>();
+    std::unique_ptr<QNColorSet> FSet = std::make_unique<QNColorSet>();
+    std::unique_ptr<QNCompleteColorSet> FCompleteSet = std::make_unique<QNCompleteColorSet>();
+    std::unique_ptr<QNColorStateSets> FStateSets = std::make_unique<QNColorStateSets>();
+    std::unique_ptr<QNColorStateSet> FStateSet = std::make_unique<QNColorStateSet>();
+    std::unique_ptr<QNSingleColorStateSets> FSingleStateSets = std::make_unique<QNSingleColorStateSets>();
+    std::unique_ptr<QNSingleColorStateSet> FSingleStateSet = std::make_unique<QNSingleColorStateSet>();
 };
-
-const TPropKind B = TPropKind::Boolean, K = TPropKind::Color;
 
 } // namespace
 
-TEST(ColorSets, StoredPropertyNamesKindsAndDefaults)
+const TClassInfo& TTableHost::StaticClassInfo()
 {
-    const ClassTable tables[] = {
-        {&QNColorSets::StaticClassInfo(),
+    using C = TTableHost;
+    static const TClassInfo info(L"TTableHost", &Platform::TForm::StaticClassInfo(), {
+        Platform::Props::Object<C>(L"Sets", &C::Sets),
+        Platform::Props::Object<C>(L"CompleteSets", &C::CompleteSets),
+        Platform::Props::Object<C>(L"Set", &C::Set),
+        Platform::Props::Object<C>(L"CompleteSet", &C::CompleteSet),
+        Platform::Props::Object<C>(L"StateSets", &C::StateSets),
+        Platform::Props::Object<C>(L"StateSet", &C::StateSet),
+        Platform::Props::Object<C>(L"SingleStateSets", &C::SingleStateSets),
+        Platform::Props::Object<C>(L"SingleStateSet", &C::SingleStateSet),
+    }, [](Platform::TComponent* owner) -> Platform::TComponent* { return new TTableHost(owner); });
+    return info;
+}
+
+namespace {
+
+const TPropKind B = TPropKind::Boolean, K = TPropKind::Color;
+
+// A value of the property's kind as a description spells it: its default, or one that differs.
+std::wstring Spelled(const StoredProperty& p, bool atDefault)
+{
+    if (p.Kind == B) return (p.Default != 0) == atDefault ? L"True" : L"False";
+    wchar_t text[16];
+    swprintf(text, 16, L"0x%08X", unsigned(atDefault ? p.Default : (p.Default ^ 0x00203040)));
+    return text;
+}
+
+// The lines of a written description that set properties of the host's table named table, in
+// their order, without their indentation and line ends.
+std::vector<std::wstring> TableLines(const std::wstring& written, const std::wstring& table)
+{
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < written.size()) {
+        size_t end = written.find(L'\n', start);
+        if (end == std::wstring::npos) end = written.size();
+        std::wstring line = written.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        line.erase(0, line.find_first_not_of(L' '));
+        if (line.compare(0, table.size() + 1, table + L".") == 0) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::wstring HostDescription(const std::wstring& body)
+{
+    return L"object Host: TTableHost\n" + body + L"end\n";
+}
+
+} // namespace
+
+// The stored names are those of window descriptions, spelled as they are stored: each table
+// kind, written and read back, stores exactly its properties in their order, colours as colour
+// numbers and Booleans as True/False, and leaves out every value equal to its default.
+TEST(ColorSets, EachTableStoresItsPropertiesByNameAndKindAndLeavesOutTheirDefaults)
+{
+    struct Table {
+        const wchar_t* Property;   // of the host
+        std::vector<StoredProperty> Properties;
+    };
+    const Table tables[] = {
+        {L"Sets",
          {{L"Enabled", B, 0}, {L"Accent", K, 0xD47800}, {L"LightBackGround", K, 0xF3F3F3},
           {L"LightForeGround", K, 0x1B1B1A}, {L"DarkBackGround", K, 0x202020}, {L"DarkForeGround", K, 0xFFFFFF}}},
-        {&QNCompleteColorSets::StaticClassInfo(),
+        {L"CompleteSets",
          {{L"Enabled", B, 0}, {L"Accent", K, 0xD47800}, {L"LightBackGround", K, 0xF3F3F3},
           {L"LightForeGround", K, 0x1B1B1A}, {L"DarkBackGround", K, 0x202020}, {L"DarkForeGround", K, 0xFFFFFF},
           {L"LightBackGroundInterior", K, 0xFBFBFB}, {L"DarkBackGroundInterior", K, 0x2B2B2B}}},
-        {&QNColorSet::StaticClassInfo(), {{L"Accent", K, 0xD47800}, {L"BackGround", K, 0}, {L"ForeGround", K, 0}}},
-        {&QNCompleteColorSet::StaticClassInfo(),
+        {L"Set", {{L"Accent", K, 0xD47800}, {L"BackGround", K, 0}, {L"ForeGround", K, 0}}},
+        {L"CompleteSet",
          {{L"Accent", K, 0xD47800}, {L"BackGround", K, 0}, {L"ForeGround", K, 0}, {L"BackGroundInterior", K, 0}}},
-        {&QNColorStateSets::StaticClassInfo(),
+        {L"StateSets",
          {{L"Enabled", B, 0}, {L"Accent", K, 0xD47800},
           {L"LightBackgroundNone", K, 0x8B8B8B}, {L"LightBackgroundHover", K, 0x9F9F9F},
           {L"LightBackgroundPress", K, 0x757575}, {L"LightForeGroundNone", K, 0x1B1B1B},
@@ -59,25 +131,42 @@ TEST(ColorSets, StoredPropertyNamesKindsAndDefaults)
           {L"DarkBackGroundNone", K, 0xA29F9D}, {L"DarkBackGroundHover", K, 0xB7B5B3},
           {L"DarkBackGroundPress", K, 0x8D8987}, {L"DarkForeGroundNone", K, 0xFFFFFF},
           {L"DarkForeGroundHover", K, 0xFFFFFF}, {L"DarkForeGroundPress", K, 0xCECECE}}},
-        {&QNColorStateSet::StaticClassInfo(),
+        {L"StateSet",
          {{L"Enabled", B, 0}, {L"Accent", K, 0}, {L"BackgroundNone", K, 0}, {L"BackgroundHover", K, 0},
           {L"BackgroundPress", K, 0}, {L"ForeGroundNone", K, 0}, {L"ForeGroundHover", K, 0}, {L"ForeGroundPress", K, 0}}},
-        {&QNSingleColorStateSets::StaticClassInfo(),
+        {L"SingleStateSets",
          {{L"Enabled", B, 0}, {L"Accent", K, 0xD47800}, {L"LightNone", K, 0x8B8B8B}, {L"LightHover", K, 0x9F9F9F},
           {L"LightPress", K, 0x757575}, {L"DarkNone", K, 0xA29F9D}, {L"DarkHover", K, 0xB7B5B3},
           {L"DarkPress", K, 0x8D8987}}},
-        {&QNSingleColorStateSet::StaticClassInfo(),
+        {L"SingleStateSet",
          {{L"Enabled", B, 0}, {L"Accent", K, 0}, {L"None", K, 0}, {L"Hover", K, 0}, {L"Press", K, 0}}},
     };
-    for (const ClassTable& t : tables) {
-        SCOPED_TRACE(Platform::ToUtf8(t.Info->Name()));
-        const auto got = Declared(*t.Info);
-        ASSERT_EQ(got.size(), t.Properties.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_STREQ(got[i].Name, t.Properties[i].Name);
-            EXPECT_EQ(got[i].Kind, t.Properties[i].Kind) << Platform::ToUtf8(got[i].Name);
-            EXPECT_EQ(got[i].Default, t.Properties[i].Default) << Platform::ToUtf8(got[i].Name);
+    for (const Table& t : tables) {
+        SCOPED_TRACE(Platform::ToUtf8(t.Property));
+        std::wstring changed, unchanged;
+        std::vector<std::wstring> expected;
+        for (const StoredProperty& p : t.Properties) {
+            const std::wstring line = std::wstring(t.Property) + L"." + p.Name + L" = ";
+            changed += L"  " + line + Spelled(p, false) + L"\n";
+            unchanged += L"  " + line + Spelled(p, true) + L"\n";
+            expected.push_back(line + Spelled(p, false));
         }
+
+        // Every value away from its default: written back in the declared order and spelling.
+        Platform::TOwnedPtr<TTableHost> host(new TTableHost(nullptr));
+        host->ReadDescription(HostDescription(changed));
+        const std::wstring written = Platform::WriteDescription(*host);
+        EXPECT_EQ(TableLines(written, t.Property), expected) << Platform::ToUtf8(written);
+        // And what was written reads back to the same values.
+        Platform::TOwnedPtr<TTableHost> copy(new TTableHost(nullptr));
+        copy->ReadDescription(written);
+        EXPECT_EQ(Platform::WriteDescription(*copy), written);
+
+        // Every value set to its default: nothing of the table is written.
+        Platform::TOwnedPtr<TTableHost> defaults(new TTableHost(nullptr));
+        defaults->ReadDescription(HostDescription(unchanged));
+        const std::wstring none = Platform::WriteDescription(*defaults);
+        EXPECT_TRUE(TableLines(none, t.Property).empty()) << Platform::ToUtf8(none);
     }
 }
 

@@ -42,6 +42,20 @@ protected:
         };
         Hooks().Halt = [this] { ++Halts; };
         CreateThemeManager();
+        // The monitor's looks counted: what a look does is done when the count moves.
+        Platform::TTimer* monitor = Manager().RegistryMonitor();
+        ASSERT_NE(monitor, nullptr);
+        const Platform::TNotifyEvent look = monitor->OnTimer;
+        monitor->SetOnTimer([this, look](Platform::TObject* sender) {
+            look(sender);
+            ++MonitorLooks;
+        });
+    }
+    // Runs the message loop until the monitor has looked count more times.
+    bool PumpLooks(int count)
+    {
+        const int until = MonitorLooks + count;
+        return PumpUntil([&] { return MonitorLooks >= until; }, 10000);
     }
     void TearDown() override
     {
@@ -50,6 +64,7 @@ protected:
         Quen::Dialogs::DialogHooks() = {};
     }
     QNThemeManager& Manager() { return ThemeManager(); }
+    int MonitorLooks = 0;
 
     TSavedValue LightSetting{HKEY_CURRENT_USER, PersonalizeKey, L"AppsUseLightTheme"};
     TSavedValue Accent{HKEY_CURRENT_USER, DwmKey, L"AccentColor"};
@@ -149,16 +164,13 @@ TEST_F(ThemeManagerTest, FollowsTheAppSettingWithinATickAndReThemesEveryKitForm)
 
     struct Step { DWORD Light; bool Dark; Quen::Colors::TColor Background; };
     const Step steps[] = {{0, true, 0x202020}, {1, false, 0xF3F3F3}, {2, true, 0x202020}};
+    // The monitor looks every 100 ms, and its next look after a change of the setting sees it.
+    EXPECT_EQ(m.RegistryMonitor()->Interval(), 100u);
     int expectedUpdates = 0;
     for (const Step& s : steps) {
         LightSetting.SetDword(s.Light);
-        const ULONGLONG start = GetTickCount64();
-        ASSERT_TRUE(PumpUntil([&] { return m.DarkTheme() == s.Dark; }, 2000)) << s.Light;
-        const ULONGLONG elapsed = GetTickCount64() - start;
-        std::printf("theme change seen after %llu ms\n", elapsed);
-        // The monitor looks every 100 ms; a loaded machine delays timer messages, so the bound
-        // only catches a monitor that stopped or looks far less often.
-        EXPECT_LE(elapsed, 1500u) << "AppsUseLightTheme = " << s.Light;
+        ASSERT_TRUE(PumpLooks(1)) << "the monitor stopped";
+        EXPECT_EQ(m.DarkTheme(), s.Dark) << "AppsUseLightTheme = " << s.Light;
         ++expectedUpdates;
         EXPECT_EQ(first->Updates, expectedUpdates);
         EXPECT_EQ(second->Updates, expectedUpdates);
@@ -170,7 +182,7 @@ TEST_F(ThemeManagerTest, FollowsTheAppSettingWithinATickAndReThemesEveryKitForm)
     EXPECT_EQ(order, (std::vector<std::wstring>{L"First", L"Second", L"First", L"Second", L"First", L"Second"}));
 
     // An unchanged setting costs nothing: no update while it stays.
-    PumpFor(300);
+    ASSERT_TRUE(PumpLooks(3));
     EXPECT_EQ(first->Updates, expectedUpdates);
 }
 
@@ -191,7 +203,7 @@ TEST_F(ThemeManagerTest, ForceLightIgnoresTheAppSetting)
     m.SetDarkThemeMode(QNDarkSetting::ForceLight);   // already light: nothing to update
     EXPECT_EQ(form->Updates, 0);
     LightSetting.SetDword(0);
-    PumpFor(400);
+    ASSERT_TRUE(PumpLooks(4));
     EXPECT_FALSE(m.DarkTheme());
     EXPECT_EQ(form->Updates, 0);
 }
@@ -203,16 +215,15 @@ TEST_F(ThemeManagerTest, ForceDarkBackToAutoCatchesUpOnTheNextTick)
     m.SetDarkThemeMode(QNDarkSetting::ForceDark);
     EXPECT_TRUE(m.DarkTheme());
     EXPECT_EQ(form->Updates, 1);
-    PumpFor(250);                      // the monitor leaves a forced mode alone
+    ASSERT_TRUE(PumpLooks(3));         // the monitor leaves a forced mode alone
     EXPECT_TRUE(m.DarkTheme());
     m.SetDarkThemeMode(QNDarkSetting::ForceDark);   // same mode: nothing
     EXPECT_EQ(form->Updates, 1);
     m.SetDarkThemeMode(QNDarkSetting::Auto);
     EXPECT_TRUE(m.DarkTheme());        // until the monitor runs
     EXPECT_EQ(form->Updates, 1);
-    const ULONGLONG start = GetTickCount64();
-    ASSERT_TRUE(PumpUntil([&] { return !m.DarkTheme(); }, 2000));
-    EXPECT_LE(GetTickCount64() - start, 300u);
+    ASSERT_TRUE(PumpLooks(1));
+    EXPECT_FALSE(m.DarkTheme());
     EXPECT_EQ(form->Updates, 2);
 }
 

@@ -3,22 +3,6 @@
 
 namespace ThemeTest {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const ULONGLONG start = GetTickCount64();
-    while (!done()) {
-        if (GetTickCount64() - start > ULONGLONG(timeoutMs)) return false;
-        Platform::Application().ProcessMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-    return true;
-}
-
-void PumpFor(int milliseconds)
-{
-    PumpUntil([] { return false; }, milliseconds);
-}
-
 const Platform::TClassInfo& TCountingForm::StaticClassInfo()
 {
     using C = TCountingForm;

@@ -1,5 +1,5 @@
 // Shared pieces of the theme tests: the application initialised once, objects that count the
-// theme updates they receive, a registry value restored at the end of a test, and a loop pump.
+// theme updates they receive, and a registry value restored at the end of a test.
 #pragma once
 #include <functional>
 #include <optional>
@@ -8,15 +8,13 @@
 #include "Application.h"
 #include "Forms.h"
 #include "Quen.ThemeManager.h"
+#include "TestSupport.h"
 
 namespace ThemeTest {
 
 using Quen::ThemeManager::IQNComponent;
 
-// Runs the message loop until done() or the timeout (milliseconds); false on timeout.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
-// Runs the message loop for a while.
-void PumpFor(int milliseconds);
+using TestSupport::PumpUntil;
 
 // A non-visual owner of colour tables that counts its theme updates.
 class TCountingComponent : public Platform::TComponent, public IQNComponent {

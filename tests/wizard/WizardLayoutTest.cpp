@@ -31,6 +31,7 @@
 #include "Quen.ThemeManager.h"
 #include "Strings.h"
 #include "TestDriver.h"
+#include "TestSupport.h"
 #include "TextRoom.h"
 #include "Varn.Languages.AppLocalizations.Global.h"
 #include "Varn.Languages.AppLocalizations.h"
@@ -89,21 +90,10 @@ std::string CaseName(const testing::TestParamInfo<TCase>& info)
 // The screen's pixels of area as a PNG file.
 void PhotographScreen(const RECT& area, const std::wstring& path)
 {
-    Platform::TBitmap bitmap(area.right - area.left, area.bottom - area.top);
-    Platform::WindowDC screen(nullptr);
-    BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), screen.Get(), area.left, area.top, SRCCOPY);
-    GdiFlush();
-    Driver::SavePng(bitmap, path);
+    EXPECT_TRUE(TestSupport::SavePng(*TestSupport::CaptureScreen(area), path)) << Platform::ToUtf8(path);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD ms = 10000)
-{
-    for (const DWORD end = GetTickCount() + ms; !done() && GetTickCount() < end;) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        Platform::Application().ProcessMessages();
-    }
-    return done();
-}
+using TestSupport::PumpUntil;
 
 // Where a control lies in the client coordinates of an ancestor.
 RECT RectIn(const Platform::TControl& control, const Platform::TControl* ancestor)
@@ -148,9 +138,9 @@ protected:
     {
         using namespace Varn::Languages::AppLocalizations;
         auto reader = std::make_unique<TLanguageManagerResourceReader>(L"localizations");
-        AvailableLanguages = reader->GetLanguages();
-        CurrentLanguage = GetParam().Language;
-        Global::InitLanguageManager(CurrentLanguage, TLanguageISO639::ISO_en, std::move(reader));
+        RunState.AvailableLanguages = reader->GetLanguages();
+        RunState.CurrentLanguage = GetParam().Language;
+        Global::InitLanguageManager(RunState.CurrentLanguage, TLanguageISO639::ISO_en, std::move(reader));
         for (int i = 0; i < Quen::Dialogs::DialogButtonCount; ++i)
             Quen::Dialogs::DialogButtonCaptions[size_t(i)] =
                 Varn::Languages::AppLocalizations::Global::LangStr(Quen::Dialogs::DialogButtonKeys[size_t(i)], L"DIALOGS");
@@ -162,10 +152,10 @@ protected:
     {
         Quen::Dialogs::DialogHooks() = {};
         if (Window) {
-            Finishing = true;   // closing must not end the test program
+            RunState.Finishing = true;   // closing must not end the test program
             delete Window;
             Window = nullptr;
-            Finishing = false;
+            RunState.Finishing = false;
         }
     }
 
@@ -183,16 +173,16 @@ protected:
     }
     void MakeWizard(int page, bool dataBox)
     {
-        AppInfo = TAppInfo();
-        AppInfo.AppName = L"Varn's Orbitune";
+        RunState.AppInfo = TAppInfo();
+        RunState.AppInfo.AppName = L"Varn's Orbitune";
         // A folder that exists offers the data box; the name of no program: nothing runs.
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        AppInfo.AppDataPath = dataBox ? std::wstring(temp) : L"C:\\no-such-folder-of-the-layout-test";
-        AppInfo.ExeLocation = L"C:\\no-such-folder-of-the-layout-test\\Orbitune.exe";
-        MainUnit::StartPage = page;
-        CurrentPage = 0;
-        StepIndex = 0;
+        RunState.AppInfo.AppDataPath = dataBox ? std::wstring(temp) : L"C:\\no-such-folder-of-the-layout-test";
+        RunState.AppInfo.ExeLocation = L"C:\\no-such-folder-of-the-layout-test\\Orbitune.exe";
+        MainUnit::RunState.StartPage = page;
+        RunState.CurrentPage = 0;
+        RunState.StepIndex = 0;
         Window = new TUninstaller(nullptr);
         Window->AfterConstruction();
         // The removal page shows, but removes nothing.
@@ -257,7 +247,7 @@ protected:
     {
         Platform::TControl* page = nullptr;
         for (Platform::TControl* c : Window->Panels_Container->ControlList())
-            if (c->Visible() && c->Tag() == CurrentPage) page = c;
+            if (c->Visible() && c->Tag() == RunState.CurrentPage) page = c;
         ASSERT_NE(page, nullptr);
         Room.Clear();
         RecordControls(*Window);
@@ -351,7 +341,7 @@ TEST_P(TextsFit, EveryTextHasItsRoomAndEveryControlStaysInside)
         RecordControls(*menu);
         ExpectNoFaults();
         ExpectInside(*menu, RECT{0, 0, menu->ClientWidth(), menu->ClientHeight()}, L"the menu");
-        EXPECT_EQ(Room.Drawn().size(), AvailableLanguages.size());
+        EXPECT_EQ(Room.Drawn().size(), RunState.AvailableLanguages.size());
         Photo({Window->Handle(), menu->Handle()});
         Window->PickLang->CloseMenu(false);
         break;
@@ -463,7 +453,8 @@ TEST_P(OneFactor, EveryControlAndEveryTextIsOneAndAHalfTimesItsSize)
     OpenWizardAt96(pages[int(GetParam().Kind)]);
     const TShown small = Record();
     Window->ScaleToPixelsPerInch(144, true);
-    PumpUntil([] { return false; }, 100);
+    // What the new size posted (layouts, paints) has been handled once nothing waits any more.
+    ASSERT_TRUE(PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }));
     const TShown large = Record();
     ASSERT_EQ(large.Controls.size(), small.Controls.size());
     for (size_t i = 0; i < small.Controls.size(); ++i) {

@@ -41,16 +41,6 @@ HandedOver OpenFromInstallFolder(const Installed& installed)
     return {std::move(first), std::move(copy)};
 }
 
-// Tab until element has the focus; false when a round of the window's tab stops did not reach it.
-bool TabTo(const Driver::App& app, const Driver::Element& element)
-{
-    for (int i = 0; i < 12; ++i) {
-        if (element.WaitState(STATE_SYSTEM_FOCUSED, true, 300)) return true;
-        app.Keys(VK_TAB);
-    }
-    return false;
-}
-
 // The result pages end with their Close button, which takes clicks once the page has slid in
 // (the title bar's Close of the same name is there all along: the page's is the control).
 Driver::Element WaitForResult(const Driver::App& app)
@@ -61,6 +51,25 @@ Driver::Element WaitForResult(const Driver::App& app)
 }
 
 const char* const SuccessTitle = "The application was successfully uninstalled";
+
+// A log file of the run in the temporary folder, none there yet.
+std::wstring TempLog(const std::wstring& name)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + name;
+    DeleteFileW(log.c_str());
+    return log;
+}
+
+// Waits until the run's log says step 2 (the delete) has begun. The log is read in a moment where
+// a look at the progress bar walks the window's tree first, which on a busy machine can take
+// longer than the delete of 20,000 files: the bar may be past 33 % by the time it is read.
+bool WaitForStep2(const std::wstring& log)
+{
+    return WaitUntil([&] { return ReadWholeFile(log).find("Step 2 (Delete files)") != std::string::npos; },
+                     kRemovalTimeout);
+}
 
 void ExpectRemoved(const Installed& installed, bool dataKept)
 {
@@ -94,9 +103,15 @@ TEST_F(Wizard, FromTheInstallFolderWelcomeUninstallSuccessClose)
     Driver::Element next = app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON);
     next.Click();
 
-    app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
+    // Through the progress page to its end: its bar stays in the tree at 100 % behind Success (a
+    // look while that page showed may come too late on a busy machine, where walking the tree
+    // from here takes longer than the page's three steps).
     Driver::Element close = WaitForResult(app);
     app.Find(By::Name(Platform::FromUtf8(SuccessTitle), ROLE_SYSTEM_STATICTEXT));
+    const Driver::Node tree = Driver::Element::FromWindow(app.Window()).Snapshot();
+    const Driver::Node* bar = tree.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
+    ASSERT_NE(bar, nullptr) << Platform::ToUtf8(tree.Text());
+    EXPECT_EQ(bar->value, L"100%");
     // The language can be changed on the first page only.
     EXPECT_FALSE(app.FindNow(By::Name(L"Language", ROLE_SYSTEM_PUSHBUTTON)).Valid());
     close.Click();
@@ -120,10 +135,10 @@ TEST_F(Wizard, UntickedDataBoxKeepsTheDataByMouseAndByKeyboardAlone)
         Driver::Element box = app.Find(L"Remove program settings and data", ROLE_SYSTEM_CHECKBUTTON);
         Driver::Element next = app.Find(L"Uninstall", ROLE_SYSTEM_PUSHBUTTON);
         if (keyboard) {
-            ASSERT_TRUE(TabTo(app, box)) << app.Tree();
+            ASSERT_TRUE(app.TabTo(box, 12)) << app.Tree();
             app.Keys(VK_SPACE);
             ASSERT_TRUE(box.WaitState(STATE_SYSTEM_CHECKED, false)) << app.Tree();
-            ASSERT_TRUE(TabTo(app, next)) << app.Tree();
+            ASSERT_TRUE(app.TabTo(next, 12)) << app.Tree();
             app.Keys(VK_RETURN);
         } else {
             box.Click();
@@ -262,12 +277,14 @@ TEST_F(Wizard, ALargeTreeKeepsTheWindowAnsweringAndACloseWaitsForTheRecord)
     Installed installed = Install({});
     const std::wstring many = installed.installDir + L"\\many";
     ASSERT_TRUE(WriteManyFiles(many, 20, 10, 100));
-    Driver::App app = Open(L"--start");
+    const std::wstring log = TempLog(L"wizard-large-tree.log");
+    Driver::App app = Open(L"--start --log " + Quoted(log));
     const HWND window = app.Window();
-    Driver::Element progress = app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
-    // Step 2 has begun, and the tree is still there.
-    ASSERT_TRUE(progress.WaitValue(L"33%", Driver::Text::Exact, kRemovalTimeout)) << progress.Value();
-    EXPECT_TRUE(PathExists(many));
+    // Step 2 has begun, and step 3 has not: the record is still there, the close comes in the
+    // middle of the run.
+    ASSERT_TRUE(WaitForStep2(log)) << ReadWholeFile(log);
+    EXPECT_EQ(ReadWholeFile(log).find("Step 3 ("), std::string::npos);
+    EXPECT_TRUE(RecordExists(installed.hive));
     app.Close();
     DWORD longest = 0;
     int answers = 0;
@@ -288,6 +305,7 @@ TEST_F(Wizard, ALargeTreeKeepsTheWindowAnsweringAndACloseWaitsForTheRecord)
     std::printf("longest answer while deleting: %lu ms over %d answers\n", longest, answers);
     EXPECT_EQ(app.WaitExit(kRemovalTimeout), std::optional<DWORD>(0));
     ExpectRemoved(installed, false);
+    DeleteFileW(log.c_str());
 }
 
 // The language button lists the package's languages by their own names, the running one ticked;
@@ -471,14 +489,10 @@ TEST_F(Wizard, ASessionThatEndsDuringTheDeleteIsAskedToWait)
 {
     Installed installed = Install({});
     ASSERT_TRUE(WriteManyFiles(installed.installDir + L"\\many", 20, 10, 100));
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring log = std::wstring(temp) + L"wizard-session-end.log";
-    DeleteFileW(log.c_str());
+    const std::wstring log = TempLog(L"wizard-session-end.log");
     Driver::App app = Open(L"--start --log " + Quoted(log));
     const HWND window = app.Window();
-    Driver::Element progress = app.Find(By::Role(ROLE_SYSTEM_PROGRESSBAR));
-    ASSERT_TRUE(progress.WaitValue(L"33%", Driver::Text::Exact, kRemovalTimeout)) << progress.Value();
+    ASSERT_TRUE(WaitForStep2(log)) << ReadWholeFile(log);
     DWORD_PTR answer = 1;
     ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer));
     EXPECT_EQ(answer, 0u) << "the session may not end while the files are deleted";

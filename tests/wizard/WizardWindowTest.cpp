@@ -34,13 +34,13 @@ protected:
     }
     void SetUp() override
     {
-        AppInfo = TAppInfo();
+        RunState.AppInfo = TAppInfo();
         // "%s" and "%d" in the name: a caption built as a format would show something else.
-        AppInfo.AppName = L"Test 100% %s %d Wizard";
-        AppInfo.AppDataPath = L"C:\\no-such-folder-of-the-wizard-test";
-        MainUnit::StartPage = 1;   // wingdi.h has a StartPage too
-        CurrentPage = 0;
-        StepIndex = 0;
+        RunState.AppInfo.AppName = L"Test 100% %s %d Wizard";
+        RunState.AppInfo.AppDataPath = L"C:\\no-such-folder-of-the-wizard-test";
+        RunState.StartPage = WizardPage::Welcome;
+        RunState.CurrentPage = 0;
+        RunState.StepIndex = 0;
         Window = new TUninstaller(nullptr);
         Window->AfterConstruction();
     }
@@ -53,10 +53,10 @@ protected:
     }
     void TearDown() override
     {
-        Finishing = true;   // closing must not end the test program
+        RunState.Finishing = true;   // closing must not end the test program
         delete Window;
         Window = nullptr;
-        Finishing = false;
+        RunState.Finishing = false;
     }
     TUninstaller* Window = nullptr;
 };
@@ -139,7 +139,7 @@ TEST_F(WizardWindow, ASlideTakesNextAwayAtOnceAndACloseStopsIt)
 {
     Window->Show();
     EXPECT_TRUE(Window->Navigation_Next->Enabled());
-    EXPECT_EQ(CurrentPage, 1);
+    EXPECT_EQ(RunState.CurrentPage, 1);
     // Welcome to Success: a page change that starts no removal.
     Platform::TControl* welcome = Page(1);
     Platform::TControl* success = Page(4);
@@ -156,7 +156,7 @@ TEST_F(WizardWindow, SettingAPageLeavesNoWindowUpdateLock)
     Window->Show();
     Window->SetPage(4);
     EXPECT_EQ(Platform::TWindowUpdateLock::LockCount(), 0);
-    EXPECT_EQ(CurrentPage, 4);
+    EXPECT_EQ(RunState.CurrentPage, 4);
     EXPECT_FALSE(Window->QNButton2->Visible());
     EXPECT_EQ(Window->Navigation_Next->Text(), L"Close");
 }
@@ -176,8 +176,8 @@ TEST_F(WizardWindow, NextTakesNoInputWhileASlideHasItDisabled)
     PostMessageW(next, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     PostMessageW(next, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
     Platform::Application().ProcessMessages();
-    EXPECT_EQ(CurrentPage, 1);
-    EXPECT_EQ(StepIndex, 0);
+    EXPECT_EQ(RunState.CurrentPage, 1);
+    EXPECT_EQ(RunState.StepIndex, 0);
 }
 
 // The language menu is built afresh at every opening, the running language ticked; a restart
@@ -188,13 +188,13 @@ TEST_F(WizardWindow, TheLanguageMenuMirrorsThePackageAndAFailedRestartKeepsTheWi
     bool canPopup = true;
     for (int opening = 0; opening < 2; ++opening) {
         Window->PickLang->OnBeforePopup(Window->PickLang, canPopup, POINT{0, 0});
-        ASSERT_EQ(Window->PickLang->Items()->Count(), int(AvailableLanguages.size()));
+        ASSERT_EQ(Window->PickLang->Items()->Count(), int(RunState.AvailableLanguages.size()));
     }
     int ticked = -1;
     for (int i = 0; i < Window->PickLang->Items()->Count(); ++i)
         if (Window->PickLang->Items()->GetItem(i)->Checked()) ticked = i;
     ASSERT_GE(ticked, 0);
-    EXPECT_EQ(AvailableLanguages[size_t(ticked)], CurrentLanguage);
+    EXPECT_EQ(RunState.AvailableLanguages[size_t(ticked)], RunState.CurrentLanguage);
 
     struct Seam {
         static HINSTANCE WINAPI Fail(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) { return reinterpret_cast<HINSTANCE>(2); }
@@ -206,5 +206,5 @@ TEST_F(WizardWindow, TheLanguageMenuMirrorsThePackageAndAFailedRestartKeepsTheWi
     other->OnClick(other);
     shell = real;
     EXPECT_TRUE(Window->Visible());
-    EXPECT_EQ(CurrentPage, 1);
+    EXPECT_EQ(RunState.CurrentPage, 1);
 }
