@@ -416,6 +416,12 @@ protected:
     // Tells screen readers that something they read changed.
     void AccNotify(DWORD event, int element = 0) const noexcept { FAccessible.Notify(event, element); }
 
+    // The steps of the paint cycle that the control itself runs (RunPaintCycle calls them):
+    // presenting the front buffer (and the focus line), redrawing the transparent (or stale)
+    // children, and redrawing the transparent controls above it.
+    virtual void PaintToCanvas();
+    virtual void RedrawChildren();
+    virtual void RedrawControlsAbove();
     // Draws the background behind the control into the buffer (controls call it first).
     void PaintBackground();
     // A size the control takes to show its text whole (wanted; -1 leaves that side as it is):
@@ -454,18 +460,23 @@ protected:
 
     RECT FFocusRect{};
     bool FHasEnteredTab = false;
-    // The steps of the paint cycle that the control itself runs (RunPaintCycle calls them):
-    // presenting the front buffer (and the focus line), redrawing the transparent (or stale)
-    // children, and redrawing the transparent controls above it.
-    virtual void PaintToCanvas();
-    virtual void RedrawChildren();
-    virtual void RedrawControlsAbove();
     bool FDoubleClickInProgress = false;
     bool FBufferedComponent = true;
     // What lies behind the control, kept only while it is translucent (it is blended over it).
     std::unique_ptr<Platform::TBitmap> FBackground;
 
 private:
+    // The paint cycle, the one path every way into it takes: unless Force is among the steps,
+    // nothing happens for a control that cannot draw now (not buffered, no parent, being read,
+    // no window), and a control not on the screen is only marked stale; then the buffer is drawn
+    // (RedrawBuffer), presented (Paint), presented and the window invalidated (Invalidate), the
+    // children redrawn (UpdateChildren) and the controls above (UpdateAbove), in that order.
+    void RunPaintCycle(QNRedrawFlags steps);
+    // The RedrawBuffer step: the buffer drawn at the control's size, or kept empty while the
+    // control shows only its background.
+    void DrawBuffer();
+    // Whether the control is of a class that declared it shows only its background, and does now.
+    bool ShowsOnlyBackground() const;
     // Frees the pixels of this control and its kit children while they are hidden.
     void ReleaseBuffers();
     // Presents the front buffer on dc.
@@ -503,18 +514,8 @@ private:
     bool FGrowing = false;                            // inside GrowTo: the size is no new base
     double FBaseWidth = 0, FBaseHeight = 0;           // the size given from outside, at 96 dpi
     bool FPassThrough = false;                        // drawn, and shows only what lies behind it
+    const std::type_info* FShowsOnlyBackgroundClass = nullptr;   // the class that declared it
     std::unique_ptr<QNSideValues> FInnerMargins, FMargins, FPadding;
-    // The paint cycle, the one path every way into it takes: unless Force is among the steps,
-    // nothing happens for a control that cannot draw now (not buffered, no parent, being read,
-    // no window), and a control not on the screen is only marked stale; then the buffer is drawn
-    // (RedrawBuffer), presented (Paint), presented and the window invalidated (Invalidate), the
-    // children redrawn (UpdateChildren) and the controls above (UpdateAbove), in that order.
-    void RunPaintCycle(QNRedrawFlags steps);
-    // The RedrawBuffer step: the buffer drawn at the control's size, or kept empty while the
-    // control shows only its background.
-    void DrawBuffer();
-    // Whether the control is of a class that declared it shows only its background, and does now.
-    bool ShowsOnlyBackground() const;
     std::unique_ptr<QNControlSize> FSize;
     std::unique_ptr<QNControlPosition> FPosition;
     std::wstring FAccessibleName;
@@ -538,4 +539,3 @@ protected:
 };
 
 } // namespace Quen::Controls
-    const std::type_info* FShowsOnlyBackgroundClass = nullptr;   // the class that declared it
