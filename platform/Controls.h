@@ -97,6 +97,7 @@ struct TCreateParams {
 };
 
 class TForm;
+class IAccessibleSource;
 
 class TControl : public TComponent {
     PLATFORM_CLASS_INFO
@@ -116,6 +117,10 @@ public:
     // The form this control is on (itself for a form), or nullptr.
     TForm* ParentForm() const noexcept;
     bool ContainsControl(const TControl* control) const noexcept;
+
+    // What a screen reader reads of the control, when the control tells it itself; none in the
+    // base (the system's object of its window answers, or a graphic control's parent).
+    virtual IAccessibleSource* AccessibleSource() { return nullptr; }
 
     // ---- window ----
     // Whether the control can paint itself (and its windowed children) before its window

@@ -764,7 +764,7 @@ std::vector<TControl*> TFormAccessible::Children() const
 {
     std::vector<TControl*> out;
     for (TControl* c : FForm.ControlList())
-        if (dynamic_cast<IAccessibleSource*>(c) || c->HandleAllocated()) out.push_back(c);
+        if (c->AccessibleSource() || c->HandleAllocated()) out.push_back(c);
     return out;
 }
 
@@ -776,7 +776,7 @@ int TFormAccessible::AccChildCount() const
 IAccessibleSource* TFormAccessible::AccChild(int index) const
 {
     const std::vector<TControl*> children = Children();
-    return index >= 0 && index < int(children.size()) ? dynamic_cast<IAccessibleSource*>(children[size_t(index)]) : nullptr;
+    return index >= 0 && index < int(children.size()) ? children[size_t(index)]->AccessibleSource() : nullptr;
 }
 
 HWND TFormAccessible::AccChildWindow(int index) const

@@ -161,7 +161,7 @@ QNWindowsControl::~QNWindowsControl() = default;
 void QNWindowsControl::BeforeDestruction()
 {
     // Screen readers that still hold the control's object get errors from now on.
-    FAccessible.Disconnect();
+    if (FAccessibility) FAccessibility->Disconnect();
     if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
     // The transparent siblings above showed this control's pixels.
     std::vector<QNWindowsControl*> above;
@@ -407,7 +407,7 @@ void QNWindowsControl::WndProc(TMessage& m)
 {
     switch (m.Msg) {
     case WM_GETOBJECT:
-        if (LRESULT r = FAccessible.HandleGetObject(m.WParam, m.LParam)) {
+        if (LRESULT r = Accessibility().Accessible().HandleGetObject(m.WParam, m.LParam)) {
             m.Result = r;
             return;
         }
@@ -437,7 +437,7 @@ void QNWindowsControl::WndProc(TMessage& m)
     case WM_SETFOCUS:
         TCustomControl::WndProc(m);
         FocusChanged(true);
-        AccNotify(EVENT_OBJECT_FOCUS, AccFocusedElement());
+        AccNotify(EVENT_OBJECT_FOCUS, Accessibility().AccFocusedElement());
         return;
     case WM_KILLFOCUS:
         TCustomControl::WndProc(m);
@@ -622,116 +622,22 @@ void QNWindowsControl::ScaleChanged(double Scaling)
 
 // ---- what a screen reader reads ----
 
-HWND QNWindowsControl::AccWindow() const
+QNControlAccessible& QNWindowsControl::Accessibility() const
 {
-    return HandleAllocated() ? const_cast<QNWindowsControl*>(this)->Handle() : nullptr;
+    // Not from the constructor: the object must be of the most-derived class's kind.
+    if (!FAccessibility) FAccessibility = const_cast<QNWindowsControl*>(this)->CreateAccessibility();
+    return *FAccessibility;
 }
 
-std::vector<TGraphicControl*> QNWindowsControl::AccGraphics() const
+std::unique_ptr<QNControlAccessible> QNWindowsControl::CreateAccessibility()
 {
-    std::vector<TGraphicControl*> out;
-    for (TControl* c : ControlList())
-        if (auto* graphic = dynamic_cast<TGraphicControl*>(c); graphic && !graphic->AccessibleText().empty())
-            out.push_back(graphic);
-    return out;
+    return std::make_unique<QNControlAccessible>(*this);
 }
 
-TGraphicControl* QNWindowsControl::AccGraphic(int element) const
+void QNWindowsControl::AccNotify(DWORD event, int element) const noexcept
 {
-    const auto graphics = AccGraphics();
-    return element >= 1 && element <= int(graphics.size()) ? graphics[size_t(element - 1)] : nullptr;
-}
-
-int QNWindowsControl::AccElementCount() const
-{
-    return int(AccGraphics().size());
-}
-
-RECT QNWindowsControl::AccElementBounds(int element) const
-{
-    const TGraphicControl* graphic = AccGraphic(element);
-    return graphic ? graphic->BoundsRect() : AbsoluteRect();
-}
-
-int QNWindowsControl::AccElementAt(POINT point) const
-{
-    const auto graphics = AccGraphics();
-    for (int i = int(graphics.size()); i >= 1; --i) {   // the top one first
-        const RECT r = graphics[size_t(i - 1)]->BoundsRect();
-        if (graphics[size_t(i - 1)]->Visible() && PtInRect(&r, point)) return i;
-    }
-    return 0;
-}
-
-long QNWindowsControl::AccRole(int element) const
-{
-    if (element > 0) {
-        const TGraphicControl* graphic = AccGraphic(element);
-        return graphic ? graphic->AccessibleRole() : ROLE_SYSTEM_GRAPHIC;
-    }
-    return AccessibleRole();
-}
-
-std::wstring QNWindowsControl::AccName(int element) const
-{
-    if (element > 0) {
-        const TGraphicControl* graphic = AccGraphic(element);
-        return graphic ? graphic->AccessibleText() : std::wstring();
-    }
-    if (!FAccessibleName.empty()) return FAccessibleName;
-    if (!Caption().empty()) return Caption();
-    return Hint();
-}
-
-std::wstring QNWindowsControl::AccDescription(int element) const
-{
-    // The hint, where it is not already the name.
-    if (element > 0 || (FAccessibleName.empty() && Caption().empty())) return {};
-    return Hint();
-}
-
-long QNWindowsControl::AccState(int element) const
-{
-    if (element > 0) {
-        const TGraphicControl* graphic = AccGraphic(element);
-        if (!graphic) return STATE_SYSTEM_UNAVAILABLE;
-        long state = STATE_SYSTEM_READONLY;
-        if (!graphic->Enabled()) state |= STATE_SYSTEM_UNAVAILABLE;
-        if (!graphic->Showing() || AccState(0) & STATE_SYSTEM_INVISIBLE) state |= STATE_SYSTEM_INVISIBLE;
-        return state;
-    }
-    long state = AccessibleStateExtra();
-    if (!Enabled()) state |= STATE_SYSTEM_UNAVAILABLE;
-    if (!Showing() || FOpacity == 0 || !HandleAllocated() || !IsWindowVisible(AccWindow())) state |= STATE_SYSTEM_INVISIBLE;
-    if (TabStop() && Enabled()) state |= STATE_SYSTEM_FOCUSABLE;
-    if (Focused()) state |= STATE_SYSTEM_FOCUSED;
-    if (FInteraction != QNControlState::None && FHitTest) state |= STATE_SYSTEM_HOTTRACKED;
-    return state;
-}
-
-std::wstring QNWindowsControl::AccDefaultAction(int element) const
-{
-    if (element > 0) return {};
-    return AccessibleDefaultAction();
-}
-
-bool QNWindowsControl::AccDoDefaultAction(int element)
-{
-    if (element > 0 || !Enabled() || !Showing() || AccessibleDefaultAction().empty()) return false;
-    AccessibleDoDefaultAction();
-    return true;
-}
-
-int QNWindowsControl::AccChildCount() const
-{
-    return int(GetChildControls().size());
-}
-
-IAccessibleSource* QNWindowsControl::AccChild(int index) const
-{
-    auto children = GetChildControls();
-    if (index < 0 || index >= int(children.size())) return nullptr;
-    return children[size_t(index)];
+    // Listeners hear of the window whether or not a reader made its object yet.
+    if (HandleAllocated()) TAccessible::NotifyWindow(const_cast<QNWindowsControl*>(this)->Handle(), event, element);
 }
 
 // ---- container ----

@@ -16,6 +16,7 @@
 #include <string>
 #include <typeinfo>
 #include <vector>
+#include <functional>
 #include "Accessibility.h"
 #include "Controls.h"
 #include "Graphics.h"
@@ -264,10 +265,68 @@ void UpdateOwnedComponents(Platform::TComponent& owner, bool UpdateChildren);
 
 // ---- Controls -----------------------------------------------------------------------------------
 
+class QNWindowsControl;
+
+// What a screen reader reads and operates of a kit control. Every kit control holds one
+// (QNWindowsControl::Accessibility), made on first use and kept for the control's life; the MSAA
+// plumbing itself is the platform's (TAccessible), this object answers it for one control. The
+// control itself (element 0) is named by its AccessibleName, else its caption, else its hint, and
+// read through the four hooks the control overrides (role, extra state, default action and doing
+// it); its named graphic children are its simple elements 1..n (a graphic without a name is
+// decorative); its kit children are its child objects. A control with elements or a value of its
+// own (list items, menu entries, a percentage) derives its object from this one and gives it
+// through CreateAccessibility.
+class QNControlAccessible : public Platform::IAccessibleSource {
+public:
+    explicit QNControlAccessible(QNWindowsControl& control) noexcept : FControl(control) {}
+    QNControlAccessible(const QNControlAccessible&) = delete;
+    QNControlAccessible& operator=(const QNControlAccessible&) = delete;
+    virtual ~QNControlAccessible() = default;
+
+    QNWindowsControl& Control() const noexcept { return FControl; }
+    // Before the control goes: screen readers that still hold its object get errors from now on.
+    void Disconnect() noexcept { FAccessible.Disconnect(); }
+
+    HWND AccWindow() const override;
+    long AccRole(int element) const override;
+    std::wstring AccName(int element) const override;
+    long AccState(int element) const override;
+    std::wstring AccDescription(int element) const override;
+    std::wstring AccDefaultAction(int element) const override;
+    bool AccDoDefaultAction(int element) override;
+    int AccChildCount() const override;
+    Platform::IAccessibleSource* AccChild(int index) const override;
+    int AccElementCount() const override;
+    RECT AccElementBounds(int element) const override;
+    int AccElementAt(POINT point) const override;
+    Platform::TAccessible& Accessible() override { return FAccessible; }
+
+private:
+    // The named graphic children, in z-order from the bottom: the simple elements 1..n.
+    std::vector<Platform::TGraphicControl*> Graphics() const;
+    // Simple element element, or null.
+    Platform::TGraphicControl* Graphic(int element) const;
+
+    QNWindowsControl& FControl;
+    Platform::TAccessible FAccessible{*this};
+};
+
+// The object of a control that also has a value for screen readers (a percentage, a position).
+class QNValueAccessible : public QNControlAccessible {
+public:
+    QNValueAccessible(QNWindowsControl& control, std::function<std::wstring()> value)
+        : QNControlAccessible(control), FValue(std::move(value))
+    {
+    }
+    std::wstring AccValue(int element) const override { return element == 0 ? FValue() : std::wstring(); }
+
+private:
+    std::function<std::wstring()> FValue;
+};
+
 class QNWindowsControl : public Platform::TCustomControl,
                          public IQNControl,
-                         public IQNComponent,
-                         public Platform::IAccessibleSource {
+                         public IQNComponent {
     PLATFORM_CLASS_INFO
 public:
     explicit QNWindowsControl(Platform::TComponent* owner);
@@ -355,21 +414,10 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
 
     // ---- what a screen reader reads ----
-    HWND AccWindow() const override;
-    long AccRole(int element) const override;
-    std::wstring AccName(int element) const override;
-    long AccState(int element) const override;
-    std::wstring AccDescription(int element) const override;
-    std::wstring AccDefaultAction(int element) const override;
-    bool AccDoDefaultAction(int element) override;
-    int AccChildCount() const override;
-    Platform::IAccessibleSource* AccChild(int index) const override;
-    // The graphic children that have a name are the control's simple elements (a graphic without
-    // one is decorative); controls with elements of their own (list items) override these.
-    int AccElementCount() const override;
-    RECT AccElementBounds(int element) const override;
-    int AccElementAt(POINT point) const override;
-    Platform::TAccessible& Accessible() override { return FAccessible; }
+    // The control's object, of the kind its class gives (CreateAccessibility): made on first use
+    // (once the control is whole), kept until the control goes.
+    QNControlAccessible& Accessibility() const;
+    Platform::IAccessibleSource* AccessibleSource() override { return &Accessibility(); }
 
 protected:
     // ---- what controls override ----
@@ -407,14 +455,18 @@ protected:
     virtual void InteractionStateChanged(QNControlState state);
     virtual void DisableAllAnimations() {}
 
-    // What a screen reader reads of the control itself; controls override the pieces that apply.
+    // What a screen reader reads of the control itself (QNControlAccessible asks these); controls
+    // override the pieces that apply.
+    friend class QNControlAccessible;
     virtual long AccessibleRole() const { return ROLE_SYSTEM_CLIENT; }
     // State bits of the control's own kind (pressed, checked, ...), added to the common ones.
     virtual long AccessibleStateExtra() const { return 0; }
     virtual std::wstring AccessibleDefaultAction() const { return {}; }
     virtual void AccessibleDoDefaultAction() {}
+    // A control with elements or a value of its own gives an object derived from the base's.
+    virtual std::unique_ptr<QNControlAccessible> CreateAccessibility();
     // Tells screen readers that something they read changed.
-    void AccNotify(DWORD event, int element = 0) const noexcept { FAccessible.Notify(event, element); }
+    void AccNotify(DWORD event, int element = 0) const noexcept;
 
     // The steps of the paint cycle that the control itself runs (RunPaintCycle calls them):
     // presenting the front buffer (and the focus line), redrawing the transparent (or stale)
@@ -492,10 +544,6 @@ private:
     void PresentDescendants();
     void RedrawSiblings(Platform::TControl& parent, const std::vector<QNWindowsControl*>& controls);
     void SideValuesChanged(QNSideValues* values);
-    // The named graphic children, in z-order from the bottom: the simple elements 1..n.
-    std::vector<Platform::TGraphicControl*> AccGraphics() const;
-    // Simple element element, or null.
-    Platform::TGraphicControl* AccGraphic(int element) const;
 
     Platform::TPopupMenuBase* FPopupMenu = nullptr;   // not owned
     bool FAutoFocusLine = false;
@@ -519,7 +567,7 @@ private:
     std::unique_ptr<QNControlSize> FSize;
     std::unique_ptr<QNControlPosition> FPosition;
     std::wstring FAccessibleName;
-    Platform::TAccessible FAccessible{*this};
+    mutable std::unique_ptr<QNControlAccessible> FAccessibility;   // made on first use
     double LastDraw = 0;                              // the time of the last redraw
     // One buffer: a control draws it completely before anything reads it (its children compose
     // after its own paint, and nothing presents in between), so a second one would only double
