@@ -338,7 +338,8 @@ protected:
     // After Paint, on the same canvas: the graphic children in the area being painted. Controls
     // that draw them into a buffer of their own leave this out.
     virtual void PaintControls(TCanvas& canvas, const RECT& area);
-    // The windowed children that have no windows yet (of a form showing its first frame before
+    // The first frame's hooks (defined with the form's part of it, Forms.cpp). The windowed
+    // children that have no windows yet (of a form showing its first frame before
     // the windows of its controls exist), painted onto dc (this control's coordinates) as their
     // windows will show them: first each lays itself out as when its window is made, then each
     // paints (PaintWithoutWindow).

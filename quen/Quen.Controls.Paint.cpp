@@ -13,6 +13,17 @@ using namespace Quen::Controls::Internal;
 
 namespace Quen::Controls {
 
+namespace {
+// Rows composed at a time for a control that keeps no pixels: few blits to the window (each one
+// costs a trip under Wine), and no picture of the whole control.
+constexpr int PresentBandRows = 128;
+// The focus line, in pixels at 96 dpi: its width, its corner size, and how far the focus
+// rectangle keeps off the client area's right and bottom edges.
+constexpr double FocusLineWidth = 2;
+constexpr int FocusLineCorner = 8;
+constexpr int FocusRectInset = 2;
+} // namespace
+
 float QNWindowsControl::EffectiveOpacity() const noexcept
 {
     float fraction = 1.0f;
@@ -285,16 +296,16 @@ void QNWindowsControl::Present(HDC dc)
     TCanvas canvas(dc);
     const uint8_t alpha = AlphaOf(EffectiveOpacity());
     if (FPassThrough && alpha == 255) {
-        // Composed a band of rows at a time: no picture of the whole control is kept or made, and
-        // bands of 128 rows keep the blits to the window few (each one costs a trip under Wine).
+        // Composed a band of rows at a time (PresentBandRows): no picture of the whole control is
+        // kept or made.
         // Only what the DC may draw on is composed: a page sliding over the control exposes a
-        // strip of it on each frame, not the whole. Painted by its form before it has a window,
-        // it has nothing to compose: the form's DC holds what lies behind it already.
+        // strip of it on each frame, not the whole. In the first frame it presents nothing (see
+        // the first frame, rule 4).
         if (!HandleAllocated()) return;
         RECT area = AbsoluteRect(), clip;
         const int kind = GetClipBox(dc, &clip);
         if (kind == NULLREGION || (kind != ERROR && !Intersect(AbsoluteRect(), clip, area))) return;
-        const int w = area.right - area.left, rows = std::min(int(area.bottom - area.top), 128);
+        const int w = area.right - area.left, rows = std::min(int(area.bottom - area.top), PresentBandRows);
         TBitmap band(w, rows);
         for (int top = area.top; top < area.bottom && !band.Empty(); top += rows) {
             const RECT part{area.left, top, area.right, std::min(int(area.bottom), top + rows)};
@@ -320,11 +331,11 @@ void QNWindowsControl::Present(HDC dc)
         // two pixels it keeps off the right and bottom edges), drawn through a layer to keep its
         // soft edges; its width and corners are pixels at 96 dpi.
         RECT r = FFocusRect;
-        r.right += 2;
-        r.bottom += 2;
+        r.right += FocusRectInset;
+        r.bottom += FocusRectInset;
         const TColor c = Quen::ThemeManager::ThemeManager().SystemColor->ForeGround();
-        auto pen = Quen::Graphics::ToAlphaColor(c, 255).MakePen(float(2.0 * FScale));
-        Quen::Graphics::DrawRoundRect(canvas, Quen::Graphics::QNRoundRect(r, int(std::lround(8 * FScale))), nullptr,
+        auto pen = Quen::Graphics::ToAlphaColor(c, 255).MakePen(float(FocusLineWidth * FScale));
+        Quen::Graphics::DrawRoundRect(canvas, Quen::Graphics::QNRoundRect(r, int(std::lround(FocusLineCorner * FScale))), nullptr,
                                       pen.get(), true);
     }
 }
@@ -340,15 +351,37 @@ void QNWindowsControl::PaintToCanvas()
     if (OnPaint) OnPaint(this);
 }
 
+// ---- the first frame, before the windows ----
+//
+// A form may show its first frame before the windows of its controls exist: the framework paints
+// the tree onto the form's paint DC through three hooks (PaintsWithoutWindow, LayOutWithoutWindow,
+// PrepareToPaintWithoutWindow, then Paint) and makes the windows right after that frame. Kit
+// controls take part; these rules make the frame the very pixels the windows then show, so
+// nothing on the screen changes when they come:
+// 1. Every kit control can paint without its window; a form with any control that cannot (a
+//    standard control) shows as usual, every window made first.
+// 2. Each control lays itself out as its window's first WM_SIZE would (Sized), over the whole
+//    tree in the order the windows are made, twice: a size one control takes moves those after it.
+// 3. Then, parent before children, each does what HandleCreated does (colours, rectangles) and
+//    draws its buffer, forced: without a window it is not ready, and nothing is shown yet. A
+//    child composes over its parent's buffer drawn just before.
+// 4. Each presents onto the form's DC at its place (Paint). A control that keeps no pixels
+//    because it shows only its background presents nothing: the DC holds what lies behind it.
+// 5. When the windows come, they are made children first, and each control draws once: a kit
+//    parent whose window is still being made draws its children after itself (HandleCreated).
+
+bool QNWindowsControl::PaintsWithoutWindow() const noexcept
+{
+    return true;
+}
+
 void QNWindowsControl::LayOutWithoutWindow()
 {
-    // The window's first WM_SIZE.
     Sized();
 }
 
 void QNWindowsControl::PrepareToPaintWithoutWindow()
 {
-    // What HandleCreated does once the window exists, the buffer drawn though nothing is shown yet.
     UpdateColors();
     UpdateRects();
     Redraw(QNRedrawFlags{QNRedrawFlag::RedrawBuffer, QNRedrawFlag::Force});
@@ -374,8 +407,8 @@ bool QNWindowsControl::FocusLineShown() const noexcept
 void QNWindowsControl::UpdateFocusRect()
 {
     RECT r = ClientRect();
-    r.right -= 2;
-    r.bottom -= 2;
+    r.right -= FocusRectInset;
+    r.bottom -= FocusRectInset;
     FFocusRect = r;
 }
 

@@ -392,7 +392,8 @@ void QNWindowsControl::HandleCreated()
     UpdateColors();
     UpdateRects();
     // The windows of a tree are made children first: a kit parent still being made draws its
-    // children once it has drawn itself (they are stale until then), so each draws once.
+    // children once it has drawn itself (they are stale until then), so each draws once (the
+    // first frame's rule 5).
     if (auto* parent = AsKit(Parent()); parent && !parent->FCreated) return;
     Redraw(true);
 }

@@ -1,22 +1,26 @@
-// The kit's base controls: every visible kit control is a QNWindowsControl. It paints its whole
-// area itself into a buffer of its own and presents that buffer on its
-// window, blended with its opacity over what lies behind it (its parent's pixels and the lower
-// siblings it overlaps), so controls can be transparent although each has its own window. The
-// base keeps the interaction state (None, Hover, Press), the keyboard focus line, margins and
-// padding kept at 96 dpi, the theme update of the tree, and what a screen reader reads of the
-// control. Also the small persistent helpers (side values, pictures, icon choice) and the kit's
-// non-visual component base.
-//
-// A control paints only its own content: it overrides PaintBuffer (drawing into GetBuffer()),
-// UpdateRects (its layout rectangles) and UpdateColors (its resolved colours); the base calls
-// them on theme changes, resizes and scale changes, and callers refresh it through Redraw.
+// The kit's base control, QNWindowsControl, from which every visible kit control derives, and the
+// small helpers it is made of (side values, corner ellipses, pictures, the icon choice, the
+// non-visual component base). What must stay true:
+// - A control paints only its own content, into its one buffer (PaintBuffer, UpdateRects,
+//   UpdateColors); the base composes it over what lies behind it and presents it. Every refresh
+//   takes the paint cycle's one path (Redraw, Invalidate), which draws nothing for a control that
+//   is not ready and keeps no pixels for one that is not on the screen.
+// - What a control shows depends on its parent and on the lower siblings it overlaps while it is
+//   transparent: a change of a control redraws its transparent children and the transparent
+//   controls above it, so every window shows what its control would compose now.
+// - Sizes, margins and font heights are kept at 96 dpi and derived by rounding: scaling up and
+//   back gives the same sizes again.
+// - Screen readers read a control through the accessibility object it holds; the control
+//   disconnects it before it goes, whoever still holds it.
+// The parts: Quen.Controls.cpp (the control, its tree and input, the components), .Paint.cpp (the
+// paint cycle and the first frame), .Accessibility.cpp, .Sides.cpp, .Pictures.cpp, .Icons.cpp.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
-#include <functional>
 #include "Accessibility.h"
 #include "Controls.h"
 #include "Graphics.h"
@@ -493,9 +497,9 @@ protected:
     // ---- the platform's hooks ----
     void WndProc(Platform::TMessage& message) override;
     void Paint() override;
-    // Kit controls draw into buffers of their own: a form can show them before their windows
-    // exist (Platform::TForm::SetFirstFrameBeforeControls).
-    bool PaintsWithoutWindow() const noexcept override { return true; }
+    // Kit controls take part in a form's first frame before their windows exist; its rules are
+    // stated where they are kept (Quen.Controls.Paint.cpp, the first frame).
+    bool PaintsWithoutWindow() const noexcept override;
     void LayOutWithoutWindow() override;
     void PrepareToPaintWithoutWindow() override;
     // The graphic children are in the front buffer already (Redraw draws them after PaintBuffer).
