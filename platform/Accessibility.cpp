@@ -461,8 +461,11 @@ LRESULT TAccessible::HandleGetObject(WPARAM wParam, LPARAM lParam)
 
 void TAccessible::Notify(DWORD event, int element) const noexcept
 {
-    if (!FSource) return;
-    HWND window = FSource->AccWindow();
+    if (FSource) NotifyWindow(FSource->AccWindow(), event, element);
+}
+
+void TAccessible::NotifyWindow(HWND window, DWORD event, int element) noexcept
+{
     if (window) NotifyWinEvent(event, window, OBJID_CLIENT, element);
 }
 

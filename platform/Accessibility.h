@@ -67,6 +67,8 @@ public:
     LRESULT HandleGetObject(WPARAM wParam, LPARAM lParam);
     // Raises a WinEvent for the control (element 0) or one of its elements, if anyone listens.
     void Notify(DWORD event, int element = 0) const noexcept;
+    // The same for the client object of a window, whether or not its object was made yet.
+    static void NotifyWindow(HWND window, DWORD event, int element = 0) noexcept;
     // Before the window goes: no client reaches the source any more.
     void Disconnect() noexcept;
 

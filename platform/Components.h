@@ -20,7 +20,6 @@ enum TComponentStateFlags : unsigned {
     csLoading = 1,      // read from a description, Loaded() not yet called
     csReading = 2,      // its properties are being set by the reader: setters only store
     csDestroying = 4,   // being freed
-    csDesigning = 8,    // never set by the running program; kept for kit code that asks
 };
 using TComponentState = unsigned;
 

@@ -1083,48 +1083,6 @@ void TCustomControl::PaintControls(TCanvas& canvas, const RECT& area)
     PaintGraphicControls(canvas, area);
 }
 
-namespace {
-// The windowed children of parent that have no window yet and can paint without one, bottom first.
-template <typename Each>
-void ForChildrenWithoutWindows(const TControl& parent, Each each)
-{
-    for (TControl* c : std::vector<TControl*>(parent.ControlList())) {
-        auto* child = dynamic_cast<TCustomControl*>(c);
-        if (child && child->Visible() && !child->HandleAllocated() && child->PaintsWithoutWindow()) each(*child);
-    }
-}
-} // namespace
-
-void TCustomControl::LayOutTreeWithoutWindows()
-{
-    LayOutWithoutWindow();
-    ForChildrenWithoutWindows(*this, [](TCustomControl& child) { child.LayOutTreeWithoutWindows(); });
-}
-
-void TCustomControl::PaintChildrenWithoutWindows(HDC dc)
-{
-    for (int pass = 0; pass < 2; ++pass)
-        ForChildrenWithoutWindows(*this, [](TCustomControl& child) { child.LayOutTreeWithoutWindows(); });
-    PaintTreeWithoutWindows(dc);
-}
-
-void TCustomControl::PaintTreeWithoutWindows(HDC dc)
-{
-    ForChildrenWithoutWindows(*this, [dc](TCustomControl& child) {
-        const SavedDC saved(dc);
-        OffsetViewportOrgEx(dc, child.Left(), child.Top(), nullptr);
-        child.PaintWithoutWindow(dc);
-    });
-}
-
-void TCustomControl::PaintWithoutWindow(HDC dc)
-{
-    IntersectClipRect(dc, 0, 0, Width(), Height());
-    PrepareToPaintWithoutWindow();
-    PaintOn(dc, RECT{0, 0, Width(), Height()});
-    PaintTreeWithoutWindows(dc);
-}
-
 void TCustomControl::PaintOn(HDC dc, const RECT& area)
 {
     // Canvas draws on dc for the paint, and on nothing after it, however the paint ends.

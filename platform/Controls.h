@@ -97,6 +97,7 @@ struct TCreateParams {
 };
 
 class TForm;
+class IAccessibleSource;
 
 class TControl : public TComponent {
     PLATFORM_CLASS_INFO
@@ -116,6 +117,10 @@ public:
     // The form this control is on (itself for a form), or nullptr.
     TForm* ParentForm() const noexcept;
     bool ContainsControl(const TControl* control) const noexcept;
+
+    // What a screen reader reads of the control, when the control tells it itself; none in the
+    // base (the system's object of its window answers, or a graphic control's parent).
+    virtual IAccessibleSource* AccessibleSource() { return nullptr; }
 
     // ---- window ----
     // Whether the control can paint itself (and its windowed children) before its window
@@ -333,7 +338,8 @@ protected:
     // After Paint, on the same canvas: the graphic children in the area being painted. Controls
     // that draw them into a buffer of their own leave this out.
     virtual void PaintControls(TCanvas& canvas, const RECT& area);
-    // The windowed children that have no windows yet (of a form showing its first frame before
+    // The first frame's hooks (defined with the form's part of it, Forms.cpp). The windowed
+    // children that have no windows yet (of a form showing its first frame before
     // the windows of its controls exist), painted onto dc (this control's coordinates) as their
     // windows will show them: first each lays itself out as when its window is made, then each
     // paints (PaintWithoutWindow).

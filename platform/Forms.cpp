@@ -389,6 +389,21 @@ void TForm::ApplyPosition()
     SetBounds(left, top, Width(), Height());
 }
 
+void PassOnFormNotification(TControl& parent, const TMessage& m)
+{
+    if (IsFormNotification(m.Msg)) BroadcastToChildren(parent, m.Msg, m.WParam, m.LParam);
+}
+
+
+// ---- the first frame before the controls' windows ----
+//
+// The framework's part of a first frame shown before the windows of the controls exist
+// (SetFirstFrameBeforeControls): the form decides it when its window is made (every windowed
+// control under it that shows must paint without a window), its paint draws the tree onto the
+// paint DC through the controls' hooks (PaintChildrenWithoutWindows), and the windows are made
+// once that frame is on the screen (MakeControlWindows). That the frame holds the pixels the
+// windows then show is kept by the controls that paint without a window.
+
 namespace {
 // Whether every windowed control under parent that shows can paint before its window exists.
 bool AllPaintWithoutWindow(const TControl& parent)
@@ -399,7 +414,61 @@ bool AllPaintWithoutWindow(const TControl& parent)
     }
     return true;
 }
+
+// The windowed children of parent that have no window yet and can paint without one, bottom first.
+template <typename Each>
+void ForChildrenWithoutWindows(const TControl& parent, Each each)
+{
+    for (TControl* c : std::vector<TControl*>(parent.ControlList())) {
+        auto* child = dynamic_cast<TCustomControl*>(c);
+        if (child && child->Visible() && !child->HandleAllocated() && child->PaintsWithoutWindow()) each(*child);
+    }
+}
 } // namespace
+
+void TCustomControl::LayOutTreeWithoutWindows()
+{
+    LayOutWithoutWindow();
+    ForChildrenWithoutWindows(*this, [](TCustomControl& child) { child.LayOutTreeWithoutWindows(); });
+}
+
+void TCustomControl::PaintChildrenWithoutWindows(HDC dc)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        ForChildrenWithoutWindows(*this, [](TCustomControl& child) { child.LayOutTreeWithoutWindows(); });
+    PaintTreeWithoutWindows(dc);
+}
+
+void TCustomControl::PaintTreeWithoutWindows(HDC dc)
+{
+    ForChildrenWithoutWindows(*this, [dc](TCustomControl& child) {
+        const SavedDC saved(dc);
+        OffsetViewportOrgEx(dc, child.Left(), child.Top(), nullptr);
+        child.PaintWithoutWindow(dc);
+    });
+}
+
+void TCustomControl::PaintWithoutWindow(HDC dc)
+{
+    IntersectClipRect(dc, 0, 0, Width(), Height());
+    PrepareToPaintWithoutWindow();
+    PaintOn(dc, RECT{0, 0, Width(), Height()});
+    PaintTreeWithoutWindows(dc);
+}
+
+void TForm::MakeControlWindows()
+{
+    FControlWindowsPosted = false;
+    if (!FChildWindowsDeferred || !HandleAllocated()) return;
+    FChildWindowsDeferred = false;
+    // Each window shows the pixels the form painted for it: the controls paint again, and
+    // nothing on the screen changes.
+    CreateChildHandles();
+    if (FFocusWithControlWindows) {
+        FFocusWithControlWindows = false;
+        if (GetActiveWindow() == Handle() && FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+    }
+}
 
 void TForm::SetVisible(bool visible)
 {
@@ -655,19 +724,6 @@ void TForm::SyncBoundsFromWindow() noexcept
         UpdateBoundsFields(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top);
 }
 
-void TForm::MakeControlWindows()
-{
-    FControlWindowsPosted = false;
-    if (!FChildWindowsDeferred || !HandleAllocated()) return;
-    FChildWindowsDeferred = false;
-    // Each window shows the pixels the form painted for it: the controls paint again, and
-    // nothing on the screen changes.
-    CreateChildHandles();
-    if (FFocusWithControlWindows) {
-        FFocusWithControlWindows = false;
-        if (GetActiveWindow() == Handle() && FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
-    }
-}
 
 // ---- what screen readers and the pointer's hints get of the caption buttons ----
 
@@ -759,7 +815,7 @@ std::vector<TControl*> TFormAccessible::Children() const
 {
     std::vector<TControl*> out;
     for (TControl* c : FForm.ControlList())
-        if (dynamic_cast<IAccessibleSource*>(c) || c->HandleAllocated()) out.push_back(c);
+        if (c->AccessibleSource() || c->HandleAllocated()) out.push_back(c);
     return out;
 }
 
@@ -771,7 +827,7 @@ int TFormAccessible::AccChildCount() const
 IAccessibleSource* TFormAccessible::AccChild(int index) const
 {
     const std::vector<TControl*> children = Children();
-    return index >= 0 && index < int(children.size()) ? dynamic_cast<IAccessibleSource*>(children[size_t(index)]) : nullptr;
+    return index >= 0 && index < int(children.size()) ? children[size_t(index)]->AccessibleSource() : nullptr;
 }
 
 HWND TFormAccessible::AccChildWindow(int index) const

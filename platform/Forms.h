@@ -27,10 +27,19 @@ using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
                        mrIgnore = IDIGNORE, mrYes = IDYES, mrNo = IDNO, mrClose = 8;
 
-// Sent by a form to each of its child controls, with the form as LParam: after the form moved,
-// and after it was resized.
+// The form's notifications to the controls of its tree are numbered in this range: the form sends
+// them to its child controls, and a container that is no form passes them on to its own children
+// (PassOnFormNotification), so they reach every control however deep it lies.
+constexpr UINT WM_FORM_NOTIFY_FIRST = 0x0600;
+constexpr UINT WM_FORM_NOTIFY_LAST = 0x07F4;
+constexpr bool IsFormNotification(UINT msg) noexcept { return msg >= WM_FORM_NOTIFY_FIRST && msg <= WM_FORM_NOTIFY_LAST; }
+// With the form as LParam: after the form moved, and after it was resized.
 constexpr UINT WM_FORM_MOVED = 0x0601;
 constexpr UINT WM_FORM_RESIZED = 0x0602;
+
+// Passes a form notification that reached parent on to parent's children (BroadcastToChildren:
+// a child freed by an earlier one's handling is skipped); any other message is left alone.
+void PassOnFormNotification(TControl& parent, const TMessage& m);
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;

@@ -533,7 +533,6 @@ void QNBlurMaterial::SyncroniseImage()
 
 void QNBlurMaterial::SyncroniseImage(bool fromTimer)
 {
-    if (fromTimer && ComponentState() & csDesigning) return;
     TPictures& p = Pictures();
     switch (FVersion) {
     case QNBlurVersion::WallpaperBlurred:

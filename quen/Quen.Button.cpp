@@ -899,12 +899,26 @@ void QNCustomButton::AccessibleDoDefaultAction()
     Click();
 }
 
-std::wstring QNCustomButton::AccName(int) const
+namespace {
+class QNButtonAccessible : public Quen::Controls::QNControlAccessible {
+public:
+    explicit QNButtonAccessible(QNCustomButton& button) noexcept : QNControlAccessible(button), FButton(button) {}
+    std::wstring AccName(int) const override
+    {
+        if (!FButton.AccessibleName().empty()) return FButton.AccessibleName();
+        if (!FButton.Caption().empty()) return FButton.Caption();
+        if (!FButton.Hint().empty()) return FButton.Hint();
+        return FButton.DisplayedText();
+    }
+
+private:
+    const QNCustomButton& FButton;
+};
+} // namespace
+
+std::unique_ptr<Quen::Controls::QNControlAccessible> QNCustomButton::CreateAccessibility()
 {
-    if (!AccessibleName().empty()) return AccessibleName();
-    if (!Caption().empty()) return Caption();
-    if (!Hint().empty()) return Hint();
-    return DisplayedText();
+    return std::make_unique<QNButtonAccessible>(*this);
 }
 
 // ---- the published class ----

@@ -223,10 +223,11 @@ protected:
     std::wstring AccessibleDefaultAction() const override;
     void AccessibleDoDefaultAction() override;
 
-public:
-    // The name: the accessible name, else the displayed caption, else the hint; a button that
+    // Its name: the accessible name, else the displayed caption, else the hint; a button that
     // hides its caption still has that as the last resort.
-    std::wstring AccName(int element) const override;
+    std::unique_ptr<Quen::Controls::QNControlAccessible> CreateAccessibility() override;
+
+public:
 
     // For tests and pictures: the layout and colours in use.
     const QNButtonLayout& Layout() const noexcept { return FLayout; }

@@ -1,19 +1,25 @@
-// The kit's base controls: every visible kit control is a QNWindowsControl. It paints its whole
-// area itself into a buffer of its own and presents that buffer on its
-// window, blended with its opacity over what lies behind it (its parent's pixels and the lower
-// siblings it overlaps), so controls can be transparent although each has its own window. The
-// base keeps the interaction state (None, Hover, Press), the keyboard focus line, margins and
-// padding kept at 96 dpi, the theme update of the tree, and what a screen reader reads of the
-// control. Also the small persistent helpers (side values, pictures, icon choice) and the kit's
-// non-visual component base.
-//
-// A control paints only its own content: it overrides PaintBuffer (drawing into GetBuffer()),
-// UpdateRects (its layout rectangles) and UpdateColors (its resolved colours); the base calls
-// them on theme changes, resizes and scale changes, and callers refresh it through Redraw.
+// The kit's base control, QNWindowsControl, from which every visible kit control derives, and the
+// small helpers it is made of (side values, corner ellipses, pictures, the icon choice, the
+// non-visual component base). What must stay true:
+// - A control paints only its own content, into its one buffer (PaintBuffer, UpdateRects,
+//   UpdateColors); the base composes it over what lies behind it and presents it. Every refresh
+//   takes the paint cycle's one path (Redraw, Invalidate), which draws nothing for a control that
+//   is not ready and keeps no pixels for one that is not on the screen.
+// - What a control shows depends on its parent and on the lower siblings it overlaps while it is
+//   transparent: a change of a control redraws its transparent children and the transparent
+//   controls above it, so every window shows what its control would compose now.
+// - Sizes, margins and font heights are kept at 96 dpi and derived by rounding: scaling up and
+//   back gives the same sizes again.
+// - Screen readers read a control through the accessibility object it holds; the control
+//   disconnects it before it goes, whoever still holds it.
+// The parts: Quen.Controls.cpp (the control, its tree and input, the components), .Paint.cpp (the
+// paint cycle and the first frame), .Accessibility.cpp, .Sides.cpp, .Pictures.cpp, .Icons.cpp.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 #include "Accessibility.h"
 #include "Controls.h"
@@ -263,10 +269,68 @@ void UpdateOwnedComponents(Platform::TComponent& owner, bool UpdateChildren);
 
 // ---- Controls -----------------------------------------------------------------------------------
 
+class QNWindowsControl;
+
+// What a screen reader reads and operates of a kit control. Every kit control holds one
+// (QNWindowsControl::Accessibility), made on first use and kept for the control's life; the MSAA
+// plumbing itself is the platform's (TAccessible), this object answers it for one control. The
+// control itself (element 0) is named by its AccessibleName, else its caption, else its hint, and
+// read through the four hooks the control overrides (role, extra state, default action and doing
+// it); its named graphic children are its simple elements 1..n (a graphic without a name is
+// decorative); its kit children are its child objects. A control with elements or a value of its
+// own (list items, menu entries, a percentage) derives its object from this one and gives it
+// through CreateAccessibility.
+class QNControlAccessible : public Platform::IAccessibleSource {
+public:
+    explicit QNControlAccessible(QNWindowsControl& control) noexcept : FControl(control) {}
+    QNControlAccessible(const QNControlAccessible&) = delete;
+    QNControlAccessible& operator=(const QNControlAccessible&) = delete;
+    virtual ~QNControlAccessible() = default;
+
+    QNWindowsControl& Control() const noexcept { return FControl; }
+    // Before the control goes: screen readers that still hold its object get errors from now on.
+    void Disconnect() noexcept { FAccessible.Disconnect(); }
+
+    HWND AccWindow() const override;
+    long AccRole(int element) const override;
+    std::wstring AccName(int element) const override;
+    long AccState(int element) const override;
+    std::wstring AccDescription(int element) const override;
+    std::wstring AccDefaultAction(int element) const override;
+    bool AccDoDefaultAction(int element) override;
+    int AccChildCount() const override;
+    Platform::IAccessibleSource* AccChild(int index) const override;
+    int AccElementCount() const override;
+    RECT AccElementBounds(int element) const override;
+    int AccElementAt(POINT point) const override;
+    Platform::TAccessible& Accessible() override { return FAccessible; }
+
+private:
+    // The named graphic children, in z-order from the bottom: the simple elements 1..n.
+    std::vector<Platform::TGraphicControl*> Graphics() const;
+    // Simple element element, or null.
+    Platform::TGraphicControl* Graphic(int element) const;
+
+    QNWindowsControl& FControl;
+    Platform::TAccessible FAccessible{*this};
+};
+
+// The object of a control that also has a value for screen readers (a percentage, a position).
+class QNValueAccessible : public QNControlAccessible {
+public:
+    QNValueAccessible(QNWindowsControl& control, std::function<std::wstring()> value)
+        : QNControlAccessible(control), FValue(std::move(value))
+    {
+    }
+    std::wstring AccValue(int element) const override { return element == 0 ? FValue() : std::wstring(); }
+
+private:
+    std::function<std::wstring()> FValue;
+};
+
 class QNWindowsControl : public Platform::TCustomControl,
                          public IQNControl,
-                         public IQNComponent,
-                         public Platform::IAccessibleSource {
+                         public IQNComponent {
     PLATFORM_CLASS_INFO
 public:
     explicit QNWindowsControl(Platform::TComponent* owner);
@@ -311,14 +375,14 @@ public:
     QNControlOnPaint OnPaint, OnPaintBuffer;
 
     // ---- the paint cycle ----
-    // The one entry point to refresh a control; RedrawAbove true is flags 27, false flags 11.
+    // The ways into the cycle; each runs the one path (RunPaintCycle) with the steps it names.
+    // Redraw (Flags) runs those steps; Redraw (RedrawAbove) is QNRedrawWithChildrenAndAbove, or
+    // with RedrawAbove false QNRedrawWithChildren; Redraw () is Redraw (true).
     virtual void Redraw(bool RedrawAbove);
     void Redraw() override { Redraw(true); }
     virtual void Redraw(QNRedrawFlags Flags);
-    virtual void RedrawChildren();
-    virtual void RedrawControlsAbove();
-    // Presents the front buffer (and the focus line).
-    virtual void PaintToCanvas();
+    // Presents what the buffer holds now (while the control is on the screen and not being read),
+    // then has the window repainted as usual.
     void Invalidate() override;
     // A graphic child changed: the control draws it into its buffer, so it redraws.
     void InvalidateArea(const RECT& area) override;
@@ -354,21 +418,10 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
 
     // ---- what a screen reader reads ----
-    HWND AccWindow() const override;
-    long AccRole(int element) const override;
-    std::wstring AccName(int element) const override;
-    long AccState(int element) const override;
-    std::wstring AccDescription(int element) const override;
-    std::wstring AccDefaultAction(int element) const override;
-    bool AccDoDefaultAction(int element) override;
-    int AccChildCount() const override;
-    Platform::IAccessibleSource* AccChild(int index) const override;
-    // The graphic children that have a name are the control's simple elements (a graphic without
-    // one is decorative); controls with elements of their own (list items) override these.
-    int AccElementCount() const override;
-    RECT AccElementBounds(int element) const override;
-    int AccElementAt(POINT point) const override;
-    Platform::TAccessible& Accessible() override { return FAccessible; }
+    // The control's object, of the kind its class gives (CreateAccessibility): made on first use
+    // (once the control is whole), kept until the control goes.
+    QNControlAccessible& Accessibility() const;
+    Platform::IAccessibleSource* AccessibleSource() override { return &Accessibility(); }
 
 protected:
     // ---- what controls override ----
@@ -383,11 +436,16 @@ protected:
     // Fills bitmap with what lies behind the control; opaqueOnly leaves out the parent's and the
     // siblings' pixels.
     virtual void DrawBackground(Platform::TBitmap& bitmap, bool opaqueOnly);
-    // Whether the control shows nothing but its colour with what lies behind it over that (what
-    // DrawBackground draws): then, while it is opaque and holds no graphic children, it keeps no
-    // pixels, and what it shows is composed from behind it wherever it is read or presented.
-    // Only a control whose PaintBuffer draws that and nothing more may answer true.
-    virtual bool ShowsOnlyBackground() const { return false; }
+    // A class whose PaintBuffer draws nothing but its colour with what lies behind it (what
+    // DrawBackground draws) declares it in its constructor, for objects of exactly that class: a
+    // class derived from it may paint more and counts only once it declares itself. Such a
+    // control, while it is opaque and holds no graphic children, keeps no pixels: what it shows is
+    // composed from behind it wherever it is read or presented (see ShowsOnlyBackground).
+    template <class Declaring>
+    void DeclareShowsOnlyBackground() noexcept { FShowsOnlyBackgroundClass = &typeid(Declaring); }
+    // Whether a control of a class that declared it shows only its background at the moment (a
+    // setting of its own may make it paint more); true in the base.
+    virtual bool ShowsOnlyBackgroundNow() const { return true; }
     virtual void HandleCreated();
     virtual void UpdateFocusRect();
     // Whether the focus line is drawn: the control has the focus, and it came from the keyboard.
@@ -401,15 +459,25 @@ protected:
     virtual void InteractionStateChanged(QNControlState state);
     virtual void DisableAllAnimations() {}
 
-    // What a screen reader reads of the control itself; controls override the pieces that apply.
+    // What a screen reader reads of the control itself (QNControlAccessible asks these); controls
+    // override the pieces that apply.
+    friend class QNControlAccessible;
     virtual long AccessibleRole() const { return ROLE_SYSTEM_CLIENT; }
     // State bits of the control's own kind (pressed, checked, ...), added to the common ones.
     virtual long AccessibleStateExtra() const { return 0; }
     virtual std::wstring AccessibleDefaultAction() const { return {}; }
     virtual void AccessibleDoDefaultAction() {}
+    // A control with elements or a value of its own gives an object derived from the base's.
+    virtual std::unique_ptr<QNControlAccessible> CreateAccessibility();
     // Tells screen readers that something they read changed.
-    void AccNotify(DWORD event, int element = 0) const noexcept { FAccessible.Notify(event, element); }
+    void AccNotify(DWORD event, int element = 0) const noexcept;
 
+    // The steps of the paint cycle that the control itself runs (RunPaintCycle calls them):
+    // presenting the front buffer (and the focus line), redrawing the transparent (or stale)
+    // children, and redrawing the transparent controls above it.
+    virtual void PaintToCanvas();
+    virtual void RedrawChildren();
+    virtual void RedrawControlsAbove();
     // Draws the background behind the control into the buffer (controls call it first).
     void PaintBackground();
     // A size the control takes to show its text whole (wanted; -1 leaves that side as it is):
@@ -429,9 +497,9 @@ protected:
     // ---- the platform's hooks ----
     void WndProc(Platform::TMessage& message) override;
     void Paint() override;
-    // Kit controls draw into buffers of their own: a form can show them before their windows
-    // exist (Platform::TForm::SetFirstFrameBeforeControls).
-    bool PaintsWithoutWindow() const noexcept override { return true; }
+    // Kit controls take part in a form's first frame before their windows exist; its rules are
+    // stated where they are kept (Quen.Controls.Paint.cpp, the first frame).
+    bool PaintsWithoutWindow() const noexcept override;
     void LayOutWithoutWindow() override;
     void PrepareToPaintWithoutWindow() override;
     // The graphic children are in the front buffer already (Redraw draws them after PaintBuffer).
@@ -454,6 +522,17 @@ protected:
     std::unique_ptr<Platform::TBitmap> FBackground;
 
 private:
+    // The paint cycle, the one path every way into it takes: unless Force is among the steps,
+    // nothing happens for a control that cannot draw now (not buffered, no parent, being read,
+    // no window), and a control not on the screen is only marked stale; then the buffer is drawn
+    // (RedrawBuffer), presented (Paint), presented and the window invalidated (Invalidate), the
+    // children redrawn (UpdateChildren) and the controls above (UpdateAbove), in that order.
+    void RunPaintCycle(QNRedrawFlags steps);
+    // The RedrawBuffer step: the buffer drawn at the control's size, or kept empty while the
+    // control shows only its background.
+    void DrawBuffer();
+    // Whether the control is of a class that declared it shows only its background, and does now.
+    bool ShowsOnlyBackground() const;
     // Frees the pixels of this control and its kit children while they are hidden.
     void ReleaseBuffers();
     // Presents the front buffer on dc.
@@ -469,10 +548,6 @@ private:
     void PresentDescendants();
     void RedrawSiblings(Platform::TControl& parent, const std::vector<QNWindowsControl*>& controls);
     void SideValuesChanged(QNSideValues* values);
-    // The named graphic children, in z-order from the bottom: the simple elements 1..n.
-    std::vector<Platform::TGraphicControl*> AccGraphics() const;
-    // Simple element element, or null.
-    Platform::TGraphicControl* AccGraphic(int element) const;
 
     Platform::TPopupMenuBase* FPopupMenu = nullptr;   // not owned
     bool FAutoFocusLine = false;
@@ -491,11 +566,12 @@ private:
     bool FGrowing = false;                            // inside GrowTo: the size is no new base
     double FBaseWidth = 0, FBaseHeight = 0;           // the size given from outside, at 96 dpi
     bool FPassThrough = false;                        // drawn, and shows only what lies behind it
+    const std::type_info* FShowsOnlyBackgroundClass = nullptr;   // the class that declared it
     std::unique_ptr<QNSideValues> FInnerMargins, FMargins, FPadding;
     std::unique_ptr<QNControlSize> FSize;
     std::unique_ptr<QNControlPosition> FPosition;
     std::wstring FAccessibleName;
-    Platform::TAccessible FAccessible{*this};
+    mutable std::unique_ptr<QNControlAccessible> FAccessibility;   // made on first use
     double LastDraw = 0;                              // the time of the last redraw
     // One buffer: a control draws it completely before anything reads it (its children compose
     // after its own paint, and nothing presents in between), so a second one would only double

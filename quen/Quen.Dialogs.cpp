@@ -712,13 +712,13 @@ std::vector<Platform::IAccessibleSource*> QNDialogComponentForm::AccChildren() c
 {
     // Reading order: the icon, the title, the text, then the buttons from the first added.
     std::vector<Platform::IAccessibleSource*> out;
-    if (auto* icon = dynamic_cast<QNIconDialog*>(FDialog); icon && icon->Icon()) out.push_back(icon->Icon());
+    if (auto* icon = dynamic_cast<QNIconDialog*>(FDialog); icon && icon->Icon()) out.push_back(&icon->Icon()->Accessibility());
     if (auto* headered = dynamic_cast<QNHeaderedDialog*>(FDialog)) {
-        if (headered->TitleBox()) out.push_back(headered->TitleBox());
-        if (headered->TextBox()) out.push_back(headered->TextBox());
+        if (headered->TitleBox()) out.push_back(&headered->TitleBox()->Accessibility());
+        if (headered->TextBox()) out.push_back(&headered->TextBox()->Accessibility());
     }
     if (auto* buttoned = dynamic_cast<QNButtonedDialog*>(FDialog))
-        for (Quen::Button::QNButton* b : buttoned->ButtonControls()) out.push_back(b);
+        for (Quen::Button::QNButton* b : buttoned->ButtonControls()) out.push_back(&b->Accessibility());
     return out;
 }
 

@@ -339,6 +339,7 @@ public:
     int AccChildCount() const override;
     Platform::IAccessibleSource* AccChild(int index) const override;
     Platform::TAccessible& Accessible() override { return FAccessible; }
+    Platform::IAccessibleSource* AccessibleSource() override { return this; }
 
 protected:
     void WndProc(Platform::TMessage& message) override;

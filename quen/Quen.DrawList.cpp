@@ -995,80 +995,103 @@ long QNDrawList::AccessibleStateExtra() const
     return FMultiSelect ? STATE_SYSTEM_MULTISELECTABLE | STATE_SYSTEM_EXTSELECTABLE : 0;
 }
 
-long QNDrawList::AccRole(int element) const
+// The list's object for screen readers: the items are its elements 1..ItemCount, list items that
+// can be selected, with the list's focus and selection.
+class QNDrawListAccessible : public Quen::Controls::QNControlAccessible {
+public:
+    explicit QNDrawListAccessible(QNDrawList& list) noexcept : QNControlAccessible(list), FList(list) {}
+    long AccRole(int element) const override;
+    std::wstring AccName(int element) const override;
+    long AccState(int element) const override;
+    int AccElementCount() const override { return FList.ItemCount(); }
+    RECT AccElementBounds(int element) const override;
+    int AccElementAt(POINT point) const override;
+    int AccFocusedElement() const override;
+    bool AccSelect(int element, long flags) override;
+
+private:
+    QNDrawList& FList;
+};
+
+std::unique_ptr<Quen::Controls::QNControlAccessible> QNDrawList::CreateAccessibility()
 {
-    return element == 0 ? QNWindowsControl::AccRole(0) : ROLE_SYSTEM_LISTITEM;
+    return std::make_unique<QNDrawListAccessible>(*this);
 }
 
-std::wstring QNDrawList::AccName(int element) const
+long QNDrawListAccessible::AccRole(int element) const
 {
-    return element == 0 ? QNWindowsControl::AccName(0) : ItemAccessibleName(element - 1);
+    return element == 0 ? QNControlAccessible::AccRole(0) : ROLE_SYSTEM_LISTITEM;
 }
 
-long QNDrawList::AccState(int element) const
+std::wstring QNDrawListAccessible::AccName(int element) const
 {
-    const long list = QNWindowsControl::AccState(0);
+    return element == 0 ? QNControlAccessible::AccName(0) : FList.ItemAccessibleName(element - 1);
+}
+
+long QNDrawListAccessible::AccState(int element) const
+{
+    const long list = QNControlAccessible::AccState(0);
     if (element == 0) return list;
     const int index = element - 1;
     long state = STATE_SYSTEM_SELECTABLE | (list & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_UNAVAILABLE));
-    if ((list & STATE_SYSTEM_INVISIBLE) || !ItemVisible(index)) state |= STATE_SYSTEM_INVISIBLE;
-    else if (!GetInBounds(index)) state |= STATE_SYSTEM_OFFSCREEN;
-    if (ItemSelected(index)) state |= STATE_SYSTEM_SELECTED;
-    if (index == FItemIndex && Focused()) state |= STATE_SYSTEM_FOCUSED;
-    if (index == FItemIndexHover) state |= STATE_SYSTEM_HOTTRACKED;
+    if ((list & STATE_SYSTEM_INVISIBLE) || !FList.ItemVisible(index)) state |= STATE_SYSTEM_INVISIBLE;
+    else if (!FList.GetInBounds(index)) state |= STATE_SYSTEM_OFFSCREEN;
+    if (FList.ItemSelected(index)) state |= STATE_SYSTEM_SELECTED;
+    if (index == FList.FItemIndex && FList.Focused()) state |= STATE_SYSTEM_FOCUSED;
+    if (index == FList.FItemIndexHover) state |= STATE_SYSTEM_HOTTRACKED;
     return state;
 }
 
-RECT QNDrawList::AccElementBounds(int element) const
+RECT QNDrawListAccessible::AccElementBounds(int element) const
 {
-    if (element == 0) return QNWindowsControl::AccElementBounds(0);
-    return GetItemDisplayRect(element - 1);
+    if (element == 0) return QNControlAccessible::AccElementBounds(0);
+    return FList.GetItemDisplayRect(element - 1);
 }
 
-int QNDrawList::AccElementAt(POINT point) const
+int QNDrawListAccessible::AccElementAt(POINT point) const
 {
-    const RECT client = ItemsClientRect();
+    const RECT client = FList.ItemsClientRect();
     if (!PtInRect(&client, point)) return 0;
-    for (int i = 0; i < int(FItemRects.size()); ++i) {
-        if (!FItemVisible[size_t(i)]) continue;
-        const RECT r = GetItemDisplayRect(i);
+    for (int i = 0; i < int(FList.FItemRects.size()); ++i) {
+        if (!FList.FItemVisible[size_t(i)]) continue;
+        const RECT r = FList.GetItemDisplayRect(i);
         if (PtInRect(&r, point)) return i + 1;
     }
     return 0;
 }
 
-int QNDrawList::AccFocusedElement() const
+int QNDrawListAccessible::AccFocusedElement() const
 {
-    return ItemVisible(FItemIndex) ? FItemIndex + 1 : 0;
+    return FList.ItemVisible(FList.FItemIndex) ? FList.FItemIndex + 1 : 0;
 }
 
-bool QNDrawList::AccSelect(int element, long flags)
+bool QNDrawListAccessible::AccSelect(int element, long flags)
 {
     const int index = element - 1;
-    if (!ItemVisible(index) || !Enabled()) return false;
+    if (!FList.ItemVisible(index) || !FList.Enabled()) return false;
     bool changed = false;
     if (flags & SELFLAG_TAKESELECTION) {
-        SelectSingle(index);
+        FList.SelectSingle(index);
         changed = true;
     } else {
-        if ((flags & SELFLAG_ADDSELECTION) && FMultiSelect && !FItemSelected[size_t(index)]) {
-            FItemSelected[size_t(index)] = true;
+        if ((flags & SELFLAG_ADDSELECTION) && FList.FMultiSelect && !FList.FItemSelected[size_t(index)]) {
+            FList.FItemSelected[size_t(index)] = true;
             changed = true;
         }
-        if ((flags & SELFLAG_REMOVESELECTION) && (FMultiSelect || FCanDeselect) && FItemSelected[size_t(index)]) {
-            FItemSelected[size_t(index)] = false;
-            if (!FMultiSelect && FItemIndex == index) FItemIndex = -1;
+        if ((flags & SELFLAG_REMOVESELECTION) && (FList.FMultiSelect || FList.FCanDeselect) && FList.FItemSelected[size_t(index)]) {
+            FList.FItemSelected[size_t(index)] = false;
+            if (!FList.FMultiSelect && FList.FItemIndex == index) FList.FItemIndex = -1;
             changed = true;
         }
     }
     if (flags & SELFLAG_TAKEFOCUS) {
-        if (CanFocus() && !Focused()) SetFocus();
-        if (FItemIndex != index) MoveCurrent(index);
+        if (FList.CanFocus() && !FList.Focused()) FList.SetFocus();
+        if (FList.FItemIndex != index) FList.MoveCurrent(index);
     }
     if (changed) {
-        RedrawIfReady();
-        NotifySelection();
-        SelectEvent();
+        FList.RedrawIfReady();
+        FList.NotifySelection();
+        FList.SelectEvent();
     }
     return true;
 }

@@ -222,17 +222,10 @@ public:
     QNControlOnDrawRectIndexDrawDefault OnBeforeDrawItem;
     QNControlOnDrawRectIndex OnDrawItem;
 
-    // ---- what a screen reader reads: the items are elements 1..ItemCount ----
-    long AccRole(int element) const override;
-    std::wstring AccName(int element) const override;
-    long AccState(int element) const override;
-    int AccElementCount() const override { return ItemCount(); }
-    RECT AccElementBounds(int element) const override;
-    int AccElementAt(POINT point) const override;
-    int AccFocusedElement() const override;
-    bool AccSelect(int element, long flags) override;
-
 protected:
+    // Screen readers read the items as list items (QNDrawListAccessible).
+    friend class QNDrawListAccessible;
+    std::unique_ptr<Quen::Controls::QNControlAccessible> CreateAccessibility() override;
     virtual TColor GetItemBackgroundColor(int index);
     virtual void DrawItem(int index, RECT rect, Platform::TCanvas& canvas);
     virtual void DrawNoItemsText();

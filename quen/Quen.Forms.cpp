@@ -210,7 +210,7 @@ void QNTitleBarPanel::WndProc(TMessage& m)
 {
     TTitleBarPanel::WndProc(m);
     // The form's notifications (and the kit's) go on to the controls in the title bar.
-    if (m.Msg >= 0x600 && m.Msg <= 0x7F4) Platform::BroadcastToChildren(*this, m.Msg, m.WParam, m.LParam);
+    Platform::PassOnFormNotification(*this, m);
 }
 
 // ---- custom form ----

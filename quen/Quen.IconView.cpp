@@ -345,20 +345,33 @@ long QNStandardIcon::AccessibleRole() const
     return ROLE_SYSTEM_GRAPHIC;
 }
 
-std::wstring QNStandardIcon::AccName(int element) const
-{
-    if (element > 0 || !AccessibleName().empty()) return QNWindowsControl::AccName(element);
-    static const wchar_t* const names[] = {L"", L"Checkmark", L"Error", L"Question", L"Information", L"Warning", L"Star"};
-    const int kind = int(FIcon);
-    if (kind > 0 && kind < int(std::size(names))) return names[kind];
-    return Hint();
-}
+namespace {
+class QNStandardIconAccessible : public Quen::Controls::QNControlAccessible {
+public:
+    explicit QNStandardIconAccessible(QNStandardIcon& icon) noexcept : QNControlAccessible(icon), FIcon(icon) {}
+    std::wstring AccName(int element) const override
+    {
+        if (element > 0 || !FIcon.AccessibleName().empty()) return QNControlAccessible::AccName(element);
+        static const wchar_t* const names[] = {L"", L"Checkmark", L"Error", L"Question", L"Information", L"Warning", L"Star"};
+        const int kind = int(FIcon.SelectedIcon());
+        if (kind > 0 && kind < int(std::size(names))) return names[kind];
+        return FIcon.Hint();
+    }
+    std::wstring AccDescription(int element) const override
+    {
+        // The hint, where the kind (or the given name) is the name.
+        if (element > 0 || AccName(0) == FIcon.Hint()) return {};
+        return FIcon.Hint();
+    }
 
-std::wstring QNStandardIcon::AccDescription(int element) const
+private:
+    const QNStandardIcon& FIcon;
+};
+} // namespace
+
+std::unique_ptr<Quen::Controls::QNControlAccessible> QNStandardIcon::CreateAccessibility()
 {
-    // The hint, where the kind (or the given name) is the name.
-    if (element > 0 || AccName(0) == Hint()) return {};
-    return Hint();
+    return std::make_unique<QNStandardIconAccessible>(*this);
 }
 
 } // namespace Quen::IconView

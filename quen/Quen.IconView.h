@@ -106,10 +106,10 @@ public:
 
     void SetBounds(int left, int top, int width, int height) override;
     TColor Background() override;
-    std::wstring AccName(int element) const override;
-    std::wstring AccDescription(int element) const override;
 
 protected:
+    // Screen readers call it by its kind (Error, Warning, ...) unless it has a name of its own.
+    std::unique_ptr<Quen::Controls::QNControlAccessible> CreateAccessibility() override;
     void PaintBuffer() override;
     void UpdateRects() override;
     void UpdateColors() override;

@@ -1,5 +1,4 @@
 #include "Quen.Layouts.h"
-#include <typeinfo>
 #include "Quen.ThemeManager.h"
 
 using namespace Platform;
@@ -25,6 +24,8 @@ QNCustomLayout::QNCustomLayout(TComponent* owner)
       FDrawColors(std::make_unique<Quen::Colors::QNCompleteColorSet>(this)),
       FCustomColors(std::make_unique<Quen::Colors::QNColorSets>(this, false))
 {
+    // The layout paints its background and nothing more (PaintBuffer).
+    DeclareShowsOnlyBackground<QNCustomLayout>();
     SetBounds(Left(), Top(), 250, 200);
 }
 
@@ -72,12 +73,6 @@ void QNCustomLayout::DrawBackground(TBitmap& bitmap, bool opaqueOnly)
 {
     // A solid layout shows its own colour only, never the parent's pixels.
     QNContainerWindowsControl::DrawBackground(bitmap, opaqueOnly || FKeepSolid);
-}
-
-bool QNCustomLayout::ShowsOnlyBackground() const
-{
-    // A layout of a kind derived further may paint more than its background.
-    return !FKeepSolid && (typeid(*this) == typeid(QNLayout) || typeid(*this) == typeid(QNCustomLayout));
 }
 
 void QNCustomLayout::PaintBuffer()

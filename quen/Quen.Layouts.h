@@ -36,7 +36,8 @@ protected:
     // Hover and press change nothing of a layout.
     void InteractionStateChanged(Quen::Colors::QNControlState) override {}
     void DrawBackground(Platform::TBitmap& bitmap, bool opaqueOnly) override;
-    bool ShowsOnlyBackground() const override;
+    // Kept solid, the layout fills its colour over what lies behind it.
+    bool ShowsOnlyBackgroundNow() const override { return !FKeepSolid; }
 
 private:
     void ApplyPaintColor();
@@ -50,7 +51,7 @@ private:
 class QNLayout : public QNCustomLayout {
     PLATFORM_CLASS_INFO
 public:
-    explicit QNLayout(Platform::TComponent* owner) : QNCustomLayout(owner) {}
+    explicit QNLayout(Platform::TComponent* owner) : QNCustomLayout(owner) { DeclareShowsOnlyBackground<QNLayout>(); }
 };
 
 } // namespace Quen::Layouts

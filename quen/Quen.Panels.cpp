@@ -1,5 +1,6 @@
 #include "Quen.Panels.h"
 #include <climits>
+#include "Forms.h"
 #include "Quen.Graphics.h"
 #include "Reflection.h"
 
@@ -36,7 +37,7 @@ void QNPanelBase::WndProc(TMessage& m)
 {
     TPanel::WndProc(m);
     // The form's notifications (and the kit's) go on to the children, as through kit controls.
-    if (m.Msg >= 0x600 && m.Msg <= 0x7F4) Platform::BroadcastToChildren(*this, m.Msg, m.WParam, m.LParam);
+    Platform::PassOnFormNotification(*this, m);
 }
 
 // ---- panel ----

@@ -22,7 +22,7 @@ using Quen::ThemeManager::IQNControl;
 using Quen::Types::QNBackgroundColor;
 
 // The platform panel as a kit container: it answers the kit's interfaces and passes the kit's
-// notifications (0x600..0x7F4) on to its children, as kit controls do.
+// notifications (WM_FORM_NOTIFY_FIRST..LAST) on to its children, as kit controls do.
 class QNPanelBase : public Platform::TPanel, public IQNControl, public IQNComponent {
     PLATFORM_CLASS_INFO
 public:

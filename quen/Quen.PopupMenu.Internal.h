@@ -37,6 +37,21 @@ public:
     QNPopupComponent* FMenu;   // not owned
     using QNWindowsControl::AccNotify;
 
+protected:
+    // Screen readers read it as a menu whose entries are its elements (QNPopupSurfaceAccessible).
+    std::unique_ptr<Quen::Controls::QNControlAccessible> CreateAccessibility() override;
+    void MouseMove(Platform::TShiftState shift, int x, int y) override;
+    void MouseDown(Platform::TMouseButton button, Platform::TShiftState shift, int x, int y) override;
+    void MouseUp(Platform::TMouseButton button, Platform::TShiftState shift, int x, int y) override;
+    void WndProc(Platform::TMessage& m) override;
+};
+
+// What a screen reader reads of a menu window: a menu popup whose visible entries are its
+// elements 1..n (menu items and separators, with their shortcuts, checks, submenus and the
+// entry under the pointer or the keys), and no child objects.
+class QNPopupSurfaceAccessible : public Quen::Controls::QNControlAccessible {
+public:
+    explicit QNPopupSurfaceAccessible(QNPopupSurface& surface) noexcept : QNControlAccessible(surface), FSurface(surface) {}
     long AccRole(int element) const override;
     std::wstring AccName(int element) const override;
     std::wstring AccKeyboardShortcut(int element) const override;
@@ -49,11 +64,8 @@ public:
     int AccFocusedElement() const override;
     int AccChildCount() const override;
 
-protected:
-    void MouseMove(Platform::TShiftState shift, int x, int y) override;
-    void MouseDown(Platform::TMouseButton button, Platform::TShiftState shift, int x, int y) override;
-    void MouseUp(Platform::TMouseButton button, Platform::TShiftState shift, int x, int y) override;
-    void WndProc(Platform::TMessage& m) override;
+private:
+    QNPopupSurface& FSurface;
 };
 
 // Where the mouse was last seen over any menu window of the program.

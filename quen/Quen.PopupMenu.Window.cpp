@@ -117,36 +117,43 @@ void QNPopupWindow::WndProc(TMessage& m)
 
 // ---- QNPopupSurface ----------------------------------------------------------------------------
 
-long QNPopupSurface::AccRole(int element) const
+std::unique_ptr<Quen::Controls::QNControlAccessible> QNPopupSurface::CreateAccessibility()
 {
-    if (element == 0 || !FMenu) return ROLE_SYSTEM_MENUPOPUP;
-    const auto entries = FMenu->VisibleEntries();
+    return std::make_unique<QNPopupSurfaceAccessible>(*this);
+}
+
+// ---- QNPopupSurfaceAccessible ------------------------------------------------------------------
+
+long QNPopupSurfaceAccessible::AccRole(int element) const
+{
+    if (element == 0 || !FSurface.FMenu) return ROLE_SYSTEM_MENUPOPUP;
+    const auto entries = FSurface.FMenu->VisibleEntries();
     if (element < 1 || element > int(entries.size())) return 0;
     return entries[size_t(element - 1)]->IsSeparator() ? ROLE_SYSTEM_SEPARATOR : ROLE_SYSTEM_MENUITEM;
 }
 
-std::wstring QNPopupSurface::AccName(int element) const
+std::wstring QNPopupSurfaceAccessible::AccName(int element) const
 {
-    if (!FMenu) return {};
-    if (element == 0) return FMenu->Text().empty() ? std::wstring(L"Popup Menu") : FMenu->Text();
-    const auto entries = FMenu->VisibleEntries();
+    if (!FSurface.FMenu) return {};
+    if (element == 0) return FSurface.FMenu->Text().empty() ? std::wstring(L"Popup Menu") : FSurface.FMenu->Text();
+    const auto entries = FSurface.FMenu->VisibleEntries();
     if (element < 1 || element > int(entries.size())) return {};
     const QNPopupItem* item = entries[size_t(element - 1)];
     return item->IsSeparator() ? std::wstring() : item->Text();
 }
 
-std::wstring QNPopupSurface::AccKeyboardShortcut(int element) const
+std::wstring QNPopupSurfaceAccessible::AccKeyboardShortcut(int element) const
 {
-    if (!FMenu || element == 0) return {};
-    const auto entries = FMenu->VisibleEntries();
+    if (!FSurface.FMenu || element == 0) return {};
+    const auto entries = FSurface.FMenu->VisibleEntries();
     if (element < 1 || element > int(entries.size())) return {};
     return entries[size_t(element - 1)]->Shortcut();
 }
 
-long QNPopupSurface::AccState(int element) const
+long QNPopupSurfaceAccessible::AccState(int element) const
 {
-    if (element == 0 || !FMenu) return QNBlurMaterial::AccState(0);
-    const auto entries = FMenu->VisibleEntries();
+    if (element == 0 || !FSurface.FMenu) return QNControlAccessible::AccState(0);
+    const auto entries = FSurface.FMenu->VisibleEntries();
     if (element < 1 || element > int(entries.size())) return STATE_SYSTEM_INVISIBLE;
     const QNPopupItem* item = entries[size_t(element - 1)];
     long state = 0;
@@ -156,64 +163,64 @@ long QNPopupSurface::AccState(int element) const
     if (!item->Enabled()) state |= STATE_SYSTEM_UNAVAILABLE;
     if (item->HasItems()) state |= STATE_SYSTEM_HASPOPUP;
     if (IsRectEmpty(&item->Bounds())) state |= STATE_SYSTEM_OFFSCREEN;
-    if (FMenu->GetMenuItem(FMenu->HoverIndex()) == item) state |= STATE_SYSTEM_HOTTRACKED | STATE_SYSTEM_FOCUSED;
+    if (FSurface.FMenu->GetMenuItem(FSurface.FMenu->HoverIndex()) == item) state |= STATE_SYSTEM_HOTTRACKED | STATE_SYSTEM_FOCUSED;
     return state;
 }
 
-std::wstring QNPopupSurface::AccDefaultAction(int element) const
+std::wstring QNPopupSurfaceAccessible::AccDefaultAction(int element) const
 {
-    if (!FMenu || element == 0) return {};
-    const auto entries = FMenu->VisibleEntries();
+    if (!FSurface.FMenu || element == 0) return {};
+    const auto entries = FSurface.FMenu->VisibleEntries();
     if (element < 1 || element > int(entries.size()) || entries[size_t(element - 1)]->IsSeparator()) return {};
     return entries[size_t(element - 1)]->HasItems() ? L"Open" : L"Execute";
 }
 
-bool QNPopupSurface::AccDoDefaultAction(int element)
+bool QNPopupSurfaceAccessible::AccDoDefaultAction(int element)
 {
-    if (!FMenu || element == 0) return false;
-    const auto entries = FMenu->VisibleEntries();
+    if (!FSurface.FMenu || element == 0) return false;
+    const auto entries = FSurface.FMenu->VisibleEntries();
     if (element < 1 || element > int(entries.size())) return false;
     QNPopupItem* item = entries[size_t(element - 1)];
     const int index = item->MenuIndex();
     if (item->IsSeparator() || !item->Enabled()) return false;
-    if (item->HasItems()) FMenu->OpenSubmenu(index);
-    else FMenu->ExecuteItem(index);
+    if (item->HasItems()) FSurface.FMenu->OpenSubmenu(index);
+    else FSurface.FMenu->ExecuteItem(index);
     return true;
 }
 
-int QNPopupSurface::AccElementCount() const
+int QNPopupSurfaceAccessible::AccElementCount() const
 {
-    return FMenu ? int(FMenu->VisibleEntries().size()) : 0;
+    return FSurface.FMenu ? int(FSurface.FMenu->VisibleEntries().size()) : 0;
 }
 
-RECT QNPopupSurface::AccElementBounds(int element) const
+RECT QNPopupSurfaceAccessible::AccElementBounds(int element) const
 {
-    if (!FMenu || element == 0) return QNBlurMaterial::AccElementBounds(element);
-    const auto entries = FMenu->VisibleEntries();
+    if (!FSurface.FMenu || element == 0) return QNControlAccessible::AccElementBounds(element);
+    const auto entries = FSurface.FMenu->VisibleEntries();
     if (element < 1 || element > int(entries.size())) return RECT{};
     return entries[size_t(element - 1)]->Bounds();
 }
 
-int QNPopupSurface::AccElementAt(POINT point) const
+int QNPopupSurfaceAccessible::AccElementAt(POINT point) const
 {
-    if (!FMenu) return 0;
-    const auto entries = FMenu->VisibleEntries();
+    if (!FSurface.FMenu) return 0;
+    const auto entries = FSurface.FMenu->VisibleEntries();
     for (size_t i = 0; i < entries.size(); ++i)
         if (PtInRect(&entries[i]->Bounds(), point)) return int(i) + 1;
     return 0;
 }
 
-int QNPopupSurface::AccFocusedElement() const
+int QNPopupSurfaceAccessible::AccFocusedElement() const
 {
-    if (!FMenu) return 0;
-    const QNPopupItem* hover = FMenu->GetMenuItem(FMenu->HoverIndex());
-    const auto entries = FMenu->VisibleEntries();
+    if (!FSurface.FMenu) return 0;
+    const QNPopupItem* hover = FSurface.FMenu->GetMenuItem(FSurface.FMenu->HoverIndex());
+    const auto entries = FSurface.FMenu->VisibleEntries();
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i] == hover) return int(i) + 1;
     return 0;
 }
 
-int QNPopupSurface::AccChildCount() const
+int QNPopupSurfaceAccessible::AccChildCount() const
 {
     return 0;
 }

@@ -285,6 +285,7 @@ protected:
 private:
     friend class QNPopupWindow;
     friend class QNPopupSurface;
+    friend class QNPopupSurfaceAccessible;
     friend class QNPopupMenu;
     // The layout rows of the entries as the window's canvas measures them.
     std::vector<QNMenuRow> MeasureRows();

@@ -309,10 +309,10 @@ TColor QNProgress::BarColor() const noexcept
     return ProgressBarColor(FProgressKind, FDrawColors->Accent(), FOtherColors->ForeGround(), FOtherColors->BackGround());
 }
 
-std::wstring QNProgress::AccValue(int element) const
+std::unique_ptr<Quen::Controls::QNControlAccessible> QNProgress::CreateAccessibility()
 {
-    if (element != 0) return {};
-    return ProgressAccessibleValue(FProgressKind, FValue);
+    return std::make_unique<Quen::Controls::QNValueAccessible>(
+        *this, [this] { return ProgressAccessibleValue(FProgressKind, FValue); });
 }
 
 namespace {

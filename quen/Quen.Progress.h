@@ -102,9 +102,10 @@ public:
     QNIndeterminateState RunState() const noexcept { return FRun; }
 
     TColor Background() override;
-    std::wstring AccValue(int element) const override;
 
 protected:
+    // Screen readers read its value: a percentage (none while it runs without one).
+    std::unique_ptr<Quen::Controls::QNControlAccessible> CreateAccessibility() override;
     void PaintBuffer() override;
     void UpdateRects() override;
     void UpdateColors() override;

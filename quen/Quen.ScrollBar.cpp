@@ -530,10 +530,9 @@ void QNScrollbar::WndProc(TMessage& m)
     QNWindowsControl::WndProc(m);
 }
 
-std::wstring QNScrollbar::AccValue(int element) const
+std::unique_ptr<Quen::Controls::QNControlAccessible> QNScrollbar::CreateAccessibility()
 {
-    if (element != 0) return {};
-    return std::to_wstring(FValue);
+    return std::make_unique<Quen::Controls::QNValueAccessible>(*this, [this] { return std::to_wstring(FValue); });
 }
 
 // ---- QNDrawListScrollBar --------------------------------------------------------------------------

@@ -124,9 +124,9 @@ public:
     // After every change of Value.
     Platform::TNotifyEvent OnChangeValue;
 
-    std::wstring AccValue(int element) const override;
-
 protected:
+    // Screen readers read its value.
+    std::unique_ptr<Quen::Controls::QNControlAccessible> CreateAccessibility() override;
     void PaintBuffer() override;
     void UpdateRects() override;
     void UpdateColors() override;

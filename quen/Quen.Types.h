@@ -19,7 +19,7 @@
 namespace Quen::Types {
 
 // A set of an enumeration whose members have the ordinals 0 to 31, one bit each (bit n is the
-// member of ordinal n, as stored descriptions and flag values such as 11 and 27 count them).
+// member of ordinal n, as stored descriptions count them).
 template <typename E>
 class QNSet {
 public:
@@ -60,6 +60,12 @@ private:
 // ---- Enumerations, in ordinal order ------------------------------------------------------------
 enum class QNRedrawFlag { RedrawBuffer, Paint, Invalidate, UpdateChildren, UpdateAbove, Force };
 using QNRedrawFlags = QNSet<QNRedrawFlag>;
+// The redraws a control's own refresh runs (Redraw with RedrawAbove false, and true): its buffer
+// drawn and presented and its transparent children redrawn over it; and then also the
+// transparent controls above it, whose pixels showed it.
+inline constexpr QNRedrawFlags QNRedrawWithChildren{QNRedrawFlag::RedrawBuffer, QNRedrawFlag::Paint,
+                                                    QNRedrawFlag::UpdateChildren};
+inline constexpr QNRedrawFlags QNRedrawWithChildrenAndAbove = QNRedrawWithChildren + QNRedrawFlags{QNRedrawFlag::UpdateAbove};
 
 enum class QNIconType { None, Image, BitMap, ImageList, SegoeIcon };
 

@@ -223,7 +223,7 @@ TEST_F(Buttons, TheStateCaptionShowsForItsTimeAndIsTheButtonsName)
         endedFirst = ++ended == 1 && !halfSecond.Ticked();
     };
     EXPECT_EQ(next->Caption(), L"Success");
-    EXPECT_EQ(next->AccName(0), L"Success");
+    EXPECT_EQ(next->Accessibility().AccName(0), L"Success");
     EXPECT_EQ(Driver::Element::FromWindow(next->Handle()).Name(), L"Success");
     ASSERT_TRUE(PumpUntil([&] { return ended == 1; }, 10000));
     EXPECT_GE(GetTickCount64() - start, 130u);
@@ -672,7 +672,7 @@ end)");
     EXPECT_EQ(language->ButtonKind(), QNButtonKind::Dropdown);
     EXPECT_EQ(language->Image()->SelectSegoe(), L"\uF2B7");
     EXPECT_EQ(language->Image()->IconType(), Quen::Types::QNIconType::SegoeIcon);
-    EXPECT_EQ(language->AccName(0), L"Language");
+    EXPECT_EQ(language->Accessibility().AccName(0), L"Language");
     form->Show();
     next->Click();
     EXPECT_EQ(clicks, 1);

@@ -1,7 +1,9 @@
-// Interaction states, keys and the focus line, scaling and DPI, the stored picture list, and high
-// contrast, on real windows.
+// Interaction states, keys and the focus line, scaling and DPI, the stored picture list, high
+// contrast, and the form's notifications passed down the tree, on real windows.
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include "ControlsSupport.h"
 #include "Quen.Graphics.h"
 #include "Errors.h"
@@ -282,4 +284,67 @@ TEST_F(KitControls, TheIconDrawsWhatItsKindSelects)
     icon.SetSelectImageIndex(7);   // out of the list: nothing, no error
     TBitmap target(32, 32);
     EXPECT_NO_THROW(icon.DrawIcon(target.Canvas(), RECT{0, 0, 32, 32}));
+}
+
+namespace {
+// A form notification of the kind a program may add to the form's range.
+constexpr UINT ProgramNotification = WM_FORM_NOTIFY_FIRST + 0x100;
+
+// A probe that logs the form notifications it receives by its id and, on the first one, frees the
+// control it was given (as a handler that closes a page would).
+class TNotified : public TProbe {
+public:
+    TNotified(TComponent* owner, std::vector<int>& log, int id) : TProbe(owner), Log(log), Id(id) {}
+    std::vector<int>& Log;
+    const int Id;
+    TControl* FreeOnNotification = nullptr;
+
+protected:
+    void WndProc(TMessage& m) override
+    {
+        if (m.Msg == ProgramNotification) {
+            Log.push_back(Id);
+            if (TControl* doomed = std::exchange(FreeOnNotification, nullptr)) doomed->Free();
+        }
+        TProbe::WndProc(m);
+    }
+};
+} // namespace
+
+TEST_F(KitControls, AFormNotificationReachesEveryControlBelowAndSkipsOneFreedOnTheWay)
+{
+    // Four children of a kit control (ids 0 to 3), the last with a child of its own (30). One of
+    // them frees a sibling when the notification reaches it: a sibling not reached yet never
+    // gets it (nor does what it held), one reached already got it once.
+    struct Case {
+        const char* What;
+        int Freer, Freed;
+        std::vector<int> Reached;
+    } cases[] = {
+        {"the next sibling", 0, 1, {0, 2, 3, 30}},
+        {"the last sibling, with its child", 1, 3, {0, 1, 2}},
+        {"a sibling reached already", 2, 0, {0, 1, 2, 3, 30}},
+        {"no one", -1, -1, {0, 1, 2, 3, 30}},
+    };
+    for (const Case& c : cases) {
+        auto form = ShownForm(200, 100);
+        auto* parent = new TProbe(form.get(), 0xEEEEEE);
+        parent->SetBounds(0, 0, 200, 100);
+        parent->SetParent(form.get());
+        std::vector<int> log;
+        std::vector<TNotified*> children;
+        for (int id = 0; id < 4; ++id) {
+            children.push_back(new TNotified(form.get(), log, id));
+            children.back()->SetBounds(10 + 45 * id, 10, 40, 40);
+            children.back()->SetParent(parent);
+        }
+        auto* grandchild = new TNotified(children[3], log, 30);   // goes with its parent
+        grandchild->SetBounds(5, 5, 20, 20);
+        grandchild->SetParent(children[3]);
+        if (c.Freer >= 0) children[size_t(c.Freer)]->FreeOnNotification = children[size_t(c.Freed)];
+
+        parent->Perform(ProgramNotification, 0, 0);
+        EXPECT_EQ(log, c.Reached) << c.What;
+        EXPECT_EQ(parent->ControlCount(), c.Freed >= 0 ? 3 : 4) << c.What;
+    }
 }

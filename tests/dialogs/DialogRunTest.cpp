@@ -320,7 +320,7 @@ TEST_F(Dialogs, TheErrorReportCopiesAndAsksBeforeItHalts)
                 EXPECT_EQ(dialog->Buttons(1).Text, L"Copy");
                 EXPECT_EQ(dialog->Buttons(1).FontIcon, L"\uE8C8");
                 EXPECT_EQ(dialog->Buttons(2).Text, L"Halt");
-                EXPECT_EQ(static_cast<QNIconDialog*>(dialog)->Icon()->AccName(0), L"Error");
+                EXPECT_EQ(static_cast<QNIconDialog*>(dialog)->Icon()->Accessibility().AccName(0), L"Error");
                 // Esc and Enter close the report.
                 EXPECT_TRUE(ButtonOf(form, 0)->Default());
                 EXPECT_TRUE(ButtonOf(form, 0)->Cancel());
