@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "Handles.h"
 
 namespace Platform {
 
@@ -26,9 +27,10 @@ std::wstring SysErrorMessage(DWORD code)
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    // Owned before the copy, which may throw.
+    const LocalMemory owned(buffer);
     std::wstring text;
     if (n && buffer) text.assign(buffer, n);
-    if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
         text.pop_back();
     if (text.empty()) text = L"System error " + std::to_wstring(code);

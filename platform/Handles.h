@@ -86,6 +86,11 @@ struct LocalMemoryTraits {             // memory a Win32 call allocated with Loc
     static void Close(HLOCAL h) noexcept { LocalFree(h); }
 };
 
+struct TaskMemoryTraits {              // memory a COM or shell call allocated with CoTaskMemAlloc for the caller
+    static void* Invalid() noexcept { return nullptr; }
+    static void Close(void* p) noexcept { CoTaskMemFree(p); }
+};
+
 struct BStringTraits {                 // a BSTR a COM call allocated for the caller
     static BSTR Invalid() noexcept { return nullptr; }
     static void Close(BSTR s) noexcept { SysFreeString(s); }
@@ -108,6 +113,7 @@ using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 using HookHandle = UniqueHandle<HHOOK, HookTraits>;
 using BString = UniqueHandle<BSTR, BStringTraits>;
 using LocalMemory = UniqueHandle<HLOCAL, LocalMemoryTraits>;
+using TaskMemory = UniqueHandle<void*, TaskMemoryTraits>;
 
 // A DC lent by GetDC / GetWindowDC, given back with ReleaseDC.
 class WindowDC {

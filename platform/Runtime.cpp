@@ -2,6 +2,7 @@
 #include <optional>
 #include <windows.h>
 #include <shellapi.h>
+#include "Handles.h"
 
 namespace Platform {
 
@@ -19,10 +20,10 @@ const std::vector<std::wstring>& Parameters()
         std::vector<std::wstring> out;
         int argc = 0;
         LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-        if (argv) {
+        // Owned before the copies, which may throw.
+        const LocalMemory owned(argv);
+        if (argv)
             for (int i = 0; i < argc; ++i) out.emplace_back(argv[i]);
-            LocalFree(argv);
-        }
         return out;
     }();
     return parsed;

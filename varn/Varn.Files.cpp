@@ -1719,11 +1719,12 @@ bool WalkTreeReadOnly(std::wstring path, const std::function<bool(const std::wst
     auto enter = [&]() {
         const size_t length = path.size();
         path.append(L"\\*");
-        HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH);
+        FindHandle find(FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH));
+        const DWORD error = find ? 0 : GetLastError();
         path.resize(length);
-        if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-        stack.push_back(Level{FindHandle(find), length});
+        if (!find) return error == ERROR_FILE_NOT_FOUND;
+        stack.push_back(Level{std::move(find), length});
         return true;
     };
     if (!enter()) return false;
@@ -1815,14 +1816,11 @@ namespace {
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id)
 {
-    struct TaskMemFreer {
-        void operator()(wchar_t* p) const noexcept { CoTaskMemFree(p); }
-    };
     PWSTR raw = nullptr;
     const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw);
     // The call hands out its buffer also when it fails.
-    const std::unique_ptr<wchar_t, TaskMemFreer> owned(raw);
-    return SUCCEEDED(hr) && owned ? std::wstring(owned.get()) : std::wstring();
+    const TaskMemory owned(raw);
+    return SUCCEEDED(hr) && raw ? std::wstring(raw) : std::wstring();
 }
 
 // Every known folder the system defines (each has its description under FolderDescriptions),

@@ -1,5 +1,6 @@
 #include "Varn.WindowsRT.h"
 #include <objbase.h>
+#include "Handles.h"
 
 using namespace Platform;
 
@@ -28,10 +29,11 @@ ShellCalls& ShellApi()
 std::wstring GetProcessAppUserModelID()
 {
     PWSTR id = nullptr;
-    if (FAILED(ShellApi().GetExplicitAppUserModelID(&id))) return {};
-    std::wstring result = id ? id : L"";
-    CoTaskMemFree(id);
-    return result;
+    const HRESULT hr = ShellApi().GetExplicitAppUserModelID(&id);
+    // Owned before anything else may throw.
+    const TaskMemory owned(id);
+    if (FAILED(hr) || !id) return {};
+    return std::wstring(id);
 }
 
 HRESULT SetProcessAppUserModelID(const std::wstring& id)
