@@ -25,7 +25,7 @@ test: everything
 	  bash -c '. $(CURDIR)/scripts/wine-env.sh; wine_stop "$(abspath $(BUILD))/wine-test"' ; exit $$rc
 
 demo: configure
-	cmake --build $(BUILD) -j $(JOBS) --target uninstaller orbitune_demo_install wizard_walkthrough
+	cmake --build $(BUILD) -j $(JOBS) --target uninstaller orbitune_demo_install wizard_walkthrough timeout_standin
 	@bash scripts/demo.sh $(BUILD); rc=$$?; \
 	  bash -c '. $(CURDIR)/scripts/wine-env.sh; wine_stop "$(abspath $(BUILD))/wine-demo"' ; exit $$rc
 
