@@ -1,4 +1,3 @@
-#define _CRT_RAND_S
 #include "Handover.h"
 #include <cstdlib>
 #include <cwchar>
@@ -22,8 +21,6 @@ using namespace Platform;
 using Varn::Console::sysconsole;
 
 namespace {
-std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
-
 // What travels from the copy to the waiting run: UTF-8 lines, "C <text>" for a console line and
 // "X <code> <what>" for the outcome, which is the last.
 constexpr char LineMark = 'C';
@@ -31,12 +28,9 @@ constexpr char OutcomeMark = 'X';
 
 std::wstring PipeName()
 {
-    unsigned int a = 0, b = 0;
-    rand_s(&a);
-    rand_s(&b);
-    wchar_t name[96];
-    std::swprintf(name, 96, L"\\\\.\\pipe\\varn-orbitune-handover-%lu-%08x%08x", GetCurrentProcessId(), a, b);
-    return name;
+    // The one instance is made first (FILE_FLAG_FIRST_PIPE_INSTANCE): a name told beforehand could
+    // only make the start fail, never let somebody else's pipe in.
+    return L"\\\\.\\pipe\\varn-orbitune-handover-" + std::to_wstring(GetCurrentProcessId()) + L"-" + RandomHexName(8);
 }
 
 // A line of the waiting run's own: its console and its log.
@@ -88,7 +82,7 @@ void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, co
         held.Reset();
         DeleteFileW(Varn::Files::ToLongPath(copy).c_str());
         if (MainUnit::IsPrivateCopyFolder(folder)) RemoveDirectoryW(Varn::Files::ToLongPath(folder).c_str());
-        SayHere(L"<!> The temporary copy could not be started, " + reason + L": " + Quote(copy));
+        SayHere(L"<!> The temporary copy could not be started, " + reason + L": " + Quoted(copy));
         EndHere(1, L"not uninstalled, the temporary copy could not be started");
     };
     const std::wstring name = PipeName();
@@ -112,7 +106,7 @@ void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, co
     std::swprintf(handles, 96, L"%llx,%llx,%llx,%d", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(client.Get())),
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self.Get())),
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(stop.Get())), sysconsole::ConsoleCalled() ? 1 : 0);
-    std::wstring command = Quote(copy) + L" --auto-delete --" + OptionName + L" " + handles;
+    std::wstring command = Quoted(copy) + L" --auto-delete --" + OptionName + L" " + handles;
     if (!parameters.empty()) command += L" " + parameters;
     HANDLE processRaw = nullptr;
     const DWORD error =
@@ -124,7 +118,7 @@ void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, co
     client.Reset();
     self.Reset();
     if (error) cannot(SysErrorMessage(error));
-    RunLog::Log().Line(L"Handed over to the temporary copy " + Quote(copy) + L", waiting for its outcome");
+    RunLog::Log().Line(L"Handed over to the temporary copy " + Quoted(copy) + L", waiting for its outcome");
 
     RunEnd::SetRemovalUnderWay(true);
     const HANDLE stopEvent = stop.Get();
@@ -174,7 +168,7 @@ void RunCopyAndWait(const std::wstring& copy, const std::wstring& parameters, co
     DWORD exitCode = 0;
     const bool gone = GetExitCodeProcess(process.Get(), &exitCode) && exitCode != STILL_ACTIVE;
     SayHere(L"<!> The temporary copy ended without telling its outcome" +
-            (gone ? L" (exit code " + std::to_wstring(exitCode) + L")" : std::wstring()) + L": " + Quote(copy));
+            (gone ? L" (exit code " + std::to_wstring(exitCode) + L")" : std::wstring()) + L": " + Quoted(copy));
     EndHere(1, L"not (completely) uninstalled, the temporary copy ended without telling its outcome");
 }
 

@@ -61,10 +61,10 @@ void TellFolder(TReport& report, const wchar_t* what, const std::wstring& folder
 {
     const Varn::Files::TTreeCount count = Varn::Files::CountFolderTree(folder);
     if (!count.Complete) {
-        report.Refuses(std::wstring(what) + L" " + Quote(shown) + L" cannot be read completely: " + Counted(count) +
+        report.Refuses(std::wstring(what) + L" " + Quoted(shown) + L" cannot be read completely: " + Counted(count) +
                        L" found");
     } else {
-        report.Will(std::wstring(what) + L" " + Quote(shown) + L": removed, " + Counted(count));
+        report.Will(std::wstring(what) + L" " + Quoted(shown) + L": removed, " + Counted(count));
     }
     held.insert(held.end(), count.Held.begin(), count.Held.end());
     heldCount += count.HeldCount;
@@ -75,8 +75,8 @@ void TellFolderVerdict(TReport& report, const wchar_t* what, const std::wstring&
 {
     switch (verdict.Kind) {
     case TFolderVerdict::TKind::NoneNamed: break;
-    case TFolderVerdict::TKind::Gone: report.Will(std::wstring(what) + L" " + Quote(folder) + L": already gone"); break;
-    case TFolderVerdict::TKind::Refused: report.Refuses(std::wstring(what) + L" " + Quote(folder) + L": " + verdict.Refusal); break;
+    case TFolderVerdict::TKind::Gone: report.Will(std::wstring(what) + L" " + Quoted(folder) + L": already gone"); break;
+    case TFolderVerdict::TKind::Refused: report.Refuses(std::wstring(what) + L" " + Quoted(folder) + L": " + verdict.Refusal); break;
     case TFolderVerdict::TKind::Delete:
         if (!verdict.Target.empty()) {
             TellFolder(report, what, verdict.Target, folder + L"\" (a link) leading to \"" + verdict.Target, held, heldCount);
@@ -84,7 +84,7 @@ void TellFolderVerdict(TReport& report, const wchar_t* what, const std::wstring&
         }
         // A link that leads nowhere any more goes alone.
         if (Varn::Files::IsLink(folder)) {
-            report.Will(std::wstring(what) + L" " + Quote(folder) + L": a link that leads nowhere, removed");
+            report.Will(std::wstring(what) + L" " + Quoted(folder) + L": a link that leads nowhere, removed");
             break;
         }
         TellFolder(report, what, folder, folder, held, heldCount);
@@ -117,12 +117,12 @@ void DryRun()
 
     // Step 1: the shortcuts and the registration, by where they lead and what step 2 would do.
     for (const TShortcutPlan& item : PlanShortcuts()) {
-        const std::wstring leads = item.Target.empty() ? std::wstring(L"leads nowhere") : L"leads to " + Quote(item.Target);
+        const std::wstring leads = item.Target.empty() ? std::wstring(L"leads nowhere") : L"leads to " + Quoted(item.Target);
         if (!item.Registration || FileExists(item.Link))
-            report.Will(L"Shortcut " + Quote(item.Link) + L" " + leads + L": " + (item.Goes ? L"removed" : L"kept"));
+            report.Will(L"Shortcut " + Quoted(item.Link) + L" " + leads + L": " + (item.Goes ? L"removed" : L"kept"));
         if (item.Registration)
-            report.Will(std::wstring(L"Application registration ") + Quote(RegistrationKeyName(item.Global)) +
-                        L" with the icon " + Quote(RegistrationIconFile()) + L": " +
+            report.Will(std::wstring(L"Application registration ") + Quoted(RegistrationKeyName(item.Global)) +
+                        L" with the icon " + Quoted(RegistrationIconFile()) + L": " +
                         (item.Goes ? L"removed" : L"kept, with its shortcut"));
     }
 
@@ -137,7 +137,7 @@ void DryRun()
     bool recordStays = install.Kind == TFolderVerdict::TKind::Refused;
     if (!recordStays) {
         if (!RunState.AppInfo.RemoveProgramData) {
-            report.Will(L"Data folder " + Quote(RunState.AppInfo.AppDataPath) + L": kept (--keep-app-data)");
+            report.Will(L"Data folder " + Quoted(RunState.AppInfo.AppDataPath) + L": kept (--keep-app-data)");
         } else {
             const TFolderVerdict data = JudgeDataFolder(RunState.AppInfo.AppDataPath);
             TellFolderVerdict(report, L"Data folder", RunState.AppInfo.AppDataPath, data, held, heldCount);
@@ -149,14 +149,14 @@ void DryRun()
     // Step 3: the record, kept where something would be left for a retry.
     const std::wstring key = std::wstring(RunState.AppInfo.UserInstall ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") +
                              InstallerShared::UninstallKeyPath(RunState.AppInfo.AppName);
-    report.Will(L"Install record " + Quote(key) + L": " + (recordStays ? L"kept" : L"removed"));
+    report.Will(L"Install record " + Quoted(key) + L": " + (recordStays ? L"kept" : L"removed"));
 
     // What would stop or hold up the removal now.
     if (RunState.AppInfo.CanBeRun && !RunState.AppInfo.InstallPath.empty())
         for (const auto& p : InstallerShared::FindRunningProcesses(RunState.AppInfo.ExeOfPath, RunState.AppInfo.InstallPath))
             report.Refuses(p.Module + L" runs from the install folder (process " + std::to_wstring(p.PID) + L")" +
-                           (p.FileName.empty() ? std::wstring() : L": " + Quote(p.FileName)));
-    for (const std::wstring& file : held) report.Refuses(L"Held open by another program: " + Quote(file));
+                           (p.FileName.empty() ? std::wstring() : L": " + Quoted(p.FileName)));
+    for (const std::wstring& file : held) report.Refuses(L"Held open by another program: " + Quoted(file));
     if (heldCount > held.size())
         report.Refuses(L"... and " + std::to_wstring(heldCount - held.size()) + L" more files held open");
     if (RemovalLock::HeldNow()) report.Refuses(L"Another removal of " + RunState.AppInfo.AppName + L" is running");

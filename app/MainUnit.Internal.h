@@ -10,8 +10,6 @@ namespace MainUnit {
 // "--name" in any letter case (a leading "/" counts as "-").
 bool IsOptionNamed(int index, const std::wstring& name);
 
-inline std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
-
 // A text of the window with the product's name in place of its "%s", taken as it stands: a name
 // holding "%" must not act as a format.
 std::wstring WithAppName(const std::wstring& text);

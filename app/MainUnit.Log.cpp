@@ -96,7 +96,7 @@ void StartRunLog()
     RewriteLogOption(index, &path);
     Log().Request(path);
     LogLine(std::wstring(InstallerConfig::AppName) + L" Uninstaller " + ProgramVersion() + L" started: " +
-            Quote(ExeName()) + L" " + Varn::Windows::ReassembleParameters(InstallerShared::ValueOptions()));
+            Quoted(ExeName()) + L" " + Varn::Windows::ReassembleParameters(InstallerShared::ValueOptions()));
 }
 
 std::wstring TakeLogProblem()
@@ -131,7 +131,7 @@ void SettleRunLog()
         Log().Drop();
         DropLogOption();
         LogProblem = L"<!> No log is written, the file would lie inside the " + std::wstring(folder) +
-                     L" folder, which the removal deletes: " + Quote(path);
+                     L" folder, which the removal deletes: " + Quoted(path);
         return;
     }
     unsigned long error = 0;

@@ -2,8 +2,6 @@
 // temporary folder (one only administrators can write, in an elevated run) and ends with the
 // copy's outcome; the copy deletes the first run's file once that run has ended. The delayed
 // delete of "--auto-delete" and the last step of every way out live here too.
-// rand_s, for the private folder's name.
-#define _CRT_RAND_S
 #include "MainUnit.Internal.h"
 #include <sddl.h>
 #include <cstdlib>
@@ -75,11 +73,9 @@ std::wstring MakePrivateCopyFolder()
     LocalMemory descriptor = PrivateCopyFolderSecurity();
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
     for (int attempt = 0;; ++attempt) {
-        unsigned int a = 0, b = 0;
-        rand_s(&a);
-        rand_s(&b);
-        wchar_t name[32];
-        swprintf(name, 32, L"%08x%08x", a, b);
+        const std::wstring name = RandomHexName(8);
+        // A name that could be told beforehand would let somebody make the folder first.
+        if (name.empty()) RaiseLastOSError(GetLastError());
         const std::wstring folder = SystemTempFolder() + PrivateCopyPrefix + name;
         // Made with its descriptor, never given one afterwards: there is no moment it is open.
         if (CreateDirectoryW(Varn::Files::ToLongPath(folder).c_str(), &attributes)) return folder + L"\\";
@@ -162,7 +158,7 @@ void RunFromTempCopy()
         // Without a usable temporary folder the run stops before anything is deleted.
         if (const std::wstring problem = TempFolderProblem(folder); !problem.empty())
             InstallerShared::FatalError(L"No usable temporary folder for the uninstaller's copy, " + problem + L": " +
-                                            Quote(ExcludeTrailingBackslash(folder)),
+                                            Quoted(ExcludeTrailingBackslash(folder)),
                                         1);
     }
     const std::wstring copy = folder + InstallerConfig::TempCopyName;

@@ -93,17 +93,17 @@ void DeleteCheckedFolder(const wchar_t* what, const std::wstring& folder, const 
 {
     const Varn::Files::TDeleteResult result =
         Varn::Files::DeleteFolderTree(folder, options, [](const std::wstring& entry, unsigned long error) {
-            LogLine(L"Could not delete " + Quote(entry) + L": " + SysErrorMessage(error) + L" (error " +
+            LogLine(L"Could not delete " + Quoted(entry) + L": " + SysErrorMessage(error) + L" (error " +
                     std::to_wstring(error) + L")");
         });
     const std::wstring counts = std::to_wstring(result.FilesDeleted) + L" files and " +
                                 std::to_wstring(result.FoldersDeleted) + L" folders deleted";
     if (result.Succeeded()) {
-        LogLine(L"Deleted the " + std::wstring(what) + L" folder " + Quote(folder) + L": " + counts);
+        LogLine(L"Deleted the " + std::wstring(what) + L" folder " + Quoted(folder) + L": " + counts);
         return;
     }
     RunState.UninstallFailed = true;
-    LogLine(L"The " + std::wstring(what) + L" folder " + Quote(folder) + L" is not completely deleted: " + counts + L", " +
+    LogLine(L"The " + std::wstring(what) + L" folder " + Quoted(folder) + L" is not completely deleted: " + counts + L", " +
             std::to_wstring(result.LeftoverCount) + L" not deleted");
     if (result.LastKept)
         LogLine(std::wstring(L"Kept ") + InstallerConfig::ExeName + L" and " + InstallerConfig::UninstallerName +
@@ -120,11 +120,11 @@ void RemoveInstallLink(const std::wstring& link)
     unsigned long error = 0;
     if (!Varn::Files::RemoveLink(link, error)) {
         RunState.UninstallFailed = true;
-        LogLine(L"Could not delete " + Quote(link) + L": " + SysErrorMessage(error) + L" (error " + std::to_wstring(error) + L")");
+        LogLine(L"Could not delete " + Quoted(link) + L": " + SysErrorMessage(error) + L" (error " + std::to_wstring(error) + L")");
         ConsoleLine(L"<!> Could not delete \"" + link + L"\"");
         return;
     }
-    LogLine(L"Deleted the link " + Quote(link) + L" that stood for the install folder");
+    LogLine(L"Deleted the link " + Quoted(link) + L" that stood for the install folder");
 }
 
 // Step 2's first part: the install folder by its verdict. Raises what stops the step.
@@ -138,7 +138,7 @@ void DeleteInstallFolder()
         RunState.NotRetryable = true;
         Report(L"<!> The install record names no install folder; the application's files were not looked for");
         return;
-    case TFolderVerdict::TKind::Gone: Report(L"(!) The install folder is already gone: " + Quote(folder)); return;
+    case TFolderVerdict::TKind::Gone: Report(L"(!) The install folder is already gone: " + Quoted(folder)); return;
     case TFolderVerdict::TKind::Refused: throw EInOutError(verdict.Refusal, ERROR_ACCESS_DENIED);
     case TFolderVerdict::TKind::Delete: break;
     }
@@ -300,7 +300,7 @@ void DeleteShortcutFile(const std::wstring& path)
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesW(longPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (!DeleteFileW(longPath.c_str())) RaiseLastOSError(GetLastError(), path);
-    LogLine(L"Deleted the shortcut " + Quote(path));
+    LogLine(L"Deleted the shortcut " + Quoted(path));
 }
 
 }
@@ -310,7 +310,7 @@ void RemoveShortcut(const std::wstring& folder)
     const std::wstring path = ShortcutIn(folder);
     if (path.empty()) return;
     if (std::wstring target; !ShortcutGoes(path, target)) {
-        LogLine(L"Kept the shortcut " + Quote(path) + L", which leads to " + Quote(target));
+        LogLine(L"Kept the shortcut " + Quoted(path) + L", which leads to " + Quoted(target));
         return;
     }
     DeleteShortcutFile(path);
@@ -402,7 +402,7 @@ void DoUninstallStep(int step)
         JudgedInstallFolder = JudgeInstallFolder(RunState.AppInfo.InstallPath);
         for (const TShortcutPlan& item : PlanShortcuts()) {
             if (!item.Goes) {
-                LogLine(L"Kept the shortcut " + Quote(item.Link) + L", which leads to " + Quote(item.Target) +
+                LogLine(L"Kept the shortcut " + Quoted(item.Link) + L", which leads to " + Quoted(item.Target) +
                         (item.Registration ? L", and the application registration with it" : L""));
             } else if (item.Registration) {
                 TTheRegistration().UnRegisterApp(item.Global);

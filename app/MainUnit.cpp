@@ -73,8 +73,8 @@ void LoadAppInfo()
             L"." + std::to_wstring(record.Version.Minor) + L"." + std::to_wstring(record.Version.Maintenance) + L"." +
             std::to_wstring(record.Version.Build) + L", installed " + (RunState.AppInfo.UserInstall ? L"for this user" : L"for all users"));
     LogLine(RunState.AppInfo.InstallPath.empty() ? std::wstring(L"Install folder: none named in the record")
-                                        : L"Install folder: " + Quote(RunState.AppInfo.InstallPath));
-    LogLine(L"Data folder: " + Quote(RunState.AppInfo.AppDataPath));
+                                        : L"Install folder: " + Quoted(RunState.AppInfo.InstallPath));
+    LogLine(L"Data folder: " + Quoted(RunState.AppInfo.AppDataPath));
 }
 
 // ---- run modes ------------------------------------------------------------------------------

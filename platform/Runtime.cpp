@@ -4,6 +4,10 @@
 #include <shellapi.h>
 #include "Handles.h"
 
+// advapi32's random generator (RtlGenRandom), declared by ntsecapi.h, which clashes with winternl.h
+// in the files that need both.
+extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
+
 namespace Platform {
 
 namespace {
@@ -72,6 +76,19 @@ void Halt(int code)
         try { proc(); } catch (...) { }   // clean-up must not keep the process from ending
     }
     ExitProcess(UINT(code));
+}
+
+std::wstring RandomHexName(size_t bytes)
+{
+    std::vector<unsigned char> random(bytes);
+    if (!SystemFunction036(random.data(), ULONG(random.size()))) return {};
+    std::wstring name;
+    name.reserve(bytes * 2);
+    for (const unsigned char byte : random) {
+        name += L"0123456789abcdef"[byte >> 4];
+        name += L"0123456789abcdef"[byte & 15];
+    }
+    return name;
 }
 
 } // namespace Platform

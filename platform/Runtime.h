@@ -16,6 +16,10 @@ void SetParameters(std::vector<std::wstring> parameters);
 // Full path of the running executable.
 std::wstring ExeName();
 
+// A name nobody can tell beforehand: bytes of the system's random generator, as lower-case hex
+// (two digits a byte). Empty when the generator fails.
+std::wstring RandomHexName(size_t bytes);
+
 // Registers clean-up that Halt runs, last registered first.
 void AddExitProc(std::function<void()> proc);
 // Runs the clean-up and ends the process with code. Never returns.

@@ -28,4 +28,7 @@ std::wstring ExcludeTrailingBackslash(std::wstring path);
 std::wstring ExtractFilePath(const std::wstring& path);
 std::wstring ExtractFileName(const std::wstring& path);
 
+// The text between double quotes, as the program's lines name paths ("C:\a b\c").
+inline std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
 } // namespace Platform

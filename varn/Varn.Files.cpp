@@ -12,10 +12,9 @@
 #include "Errors.h"
 #include "Handles.h"
 #include "Registry.h"
+#include "Runtime.h"
 #include "Strings.h"
-
-// advapi32's random generator (RtlGenRandom), declared by ntsecapi.h, which clashes with winternl.h.
-extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
+#include "Varn.Windows.h"
 
 using namespace Platform;
 
@@ -291,7 +290,9 @@ bool RemoveUnixLink(const std::wstring& path, DWORD& error)
         return false;
     }
     // -f: a link that is already gone is no error.
-    if (!StartUnixProgram(L"/bin/rm -f -- \"" + target + L"\"", error)) return false;
+    // By the command line's quoting rules, which Wine's start of a Unix program reads back: a
+    // Unix name may hold a quote or end with a backslash.
+    if (!StartUnixProgram(Varn::Windows::QuoteParameters({L"/bin/rm", L"-f", L"--", target}), error)) return false;
     for (int waited = 0; waited < 5000; waited += 10) {
         if (!EntryPresent(path)) return true;
         Sleep(10);
@@ -348,14 +349,9 @@ public:
         const DWORD attributes = GetFileAttributesW(temp);
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
         for (int attempt = 0; attempt < 4; ++attempt) {
-            unsigned char random[12];
-            if (!SystemFunction036(random, sizeof random)) return;
-            std::wstring path(temp, n);
-            path += L"varn-scan-";
-            for (const unsigned char byte : random) {
-                path += L"0123456789abcdef"[byte >> 4];
-                path += L"0123456789abcdef"[byte & 15];
-            }
+            const std::wstring random = RandomHexName(12);
+            if (random.empty()) return;
+            std::wstring path = std::wstring(temp, n) + L"varn-scan-" + random;
             if (MakePrivateFolder(path)) {
                 FPath = std::move(path);
                 return;
@@ -394,7 +390,8 @@ TUnixScan RunUnixScan(const wchar_t* script, const std::wstring& folder, const s
     // Wine names a file that does not exist yet as long as its folder does.
     const std::wstring unixList = UnixNameOf(list);
     if (unixList.empty()) return scan;
-    std::wstring commandLine = L"/bin/sh -c \"" + std::wstring(script) + L"\" sh \"" + unixList + L"\" \"" + root + L"\"";
+    std::wstring commandLine =
+        L"/bin/sh -c \"" + std::wstring(script) + L"\" sh " + Varn::Windows::QuoteParameters({unixList, root});
     for (const std::wstring& arg : args) {
         // Each passes inside quotes: Windows' quoting rules could not keep a quote or a backslash.
         if (arg.empty() || arg.find_first_of(L"\"\\") != std::wstring::npos) return scan;
